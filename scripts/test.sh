@@ -15,6 +15,7 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 GEN=(-G Ninja)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 
+mkdir -p "$ROOT/.cache"
 passed=0
 failed=0
 status=0
@@ -36,32 +37,32 @@ count_ctest() {
 step() { echo; echo "== $*"; }
 
 step "build (RelWithDebInfo)"
-if cmake -S . -B build "${GEN[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >build.configure.log 2>&1 &&
+if cmake -S . -B build "${GEN[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$ROOT/.cache/build.configure.log" 2>&1 &&
    cmake --build build -j "$JOBS"; then
     step "tests"
     ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 300 2>&1 | tee build/ctest.log
     count_ctest build/ctest.log
 else
-    cat build.configure.log 2>/dev/null | tail -30
+    cat "$ROOT/.cache/build.configure.log" 2>/dev/null | tail -30
     echo "build failed"; failed=$((failed + 1)); status=1
 fi
 
 step "core tests under ASan + UBSan"
 if cmake -S . -B build-asan "${GEN[@]}" -DCMAKE_BUILD_TYPE=Debug -DKTM20_SANITIZE=ON -DKTM20_BUILD_APP=OFF \
-        -DKTM20_BUILD_BENCH=OFF -DKTM20_BUILD_SIM=OFF >build-asan.configure.log 2>&1 &&
+        -DKTM20_BUILD_BENCH=OFF -DKTM20_BUILD_SIM=OFF >"$ROOT/.cache/build-asan.configure.log" 2>&1 &&
    cmake --build build-asan -j "$JOBS"; then
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir build-asan -L core --output-on-failure -j "$JOBS" --timeout 300 2>&1 | tee build-asan/ctest.log
     count_ctest build-asan/ctest.log
 else
-    tail -30 build-asan.configure.log 2>/dev/null
+    tail -30 "$ROOT/.cache/build-asan.configure.log" 2>/dev/null
     echo "sanitizer build failed"; failed=$((failed + 1)); status=1
 fi
 
 step "fuzz targets (${FUZZ_SECONDS} s in all)"
 if CC=clang CXX=clang++ cmake -S . -B build-fuzz "${GEN[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTM20_FUZZ=ON \
         -DKTM20_BUILD_APP=OFF -DKTM20_BUILD_TESTS=OFF -DKTM20_BUILD_BENCH=OFF -DKTM20_BUILD_SIM=OFF \
-        >build-fuzz.configure.log 2>&1 &&
+        >"$ROOT/.cache/build-fuzz.configure.log" 2>&1 &&
    cmake --build build-fuzz -j "$JOBS"; then
     mapfile -t targets < <(find build-fuzz -maxdepth 2 -type f -name 'fuzz_*' -perm -u+x | sort)
     if [ ${#targets[@]} -gt 0 ]; then
@@ -84,7 +85,7 @@ if CC=clang CXX=clang++ cmake -S . -B build-fuzz "${GEN[@]}" -DCMAKE_BUILD_TYPE=
         done
     fi
 else
-    tail -30 build-fuzz.configure.log 2>/dev/null
+    tail -30 "$ROOT/.cache/build-fuzz.configure.log" 2>/dev/null
     echo "fuzz build failed"; failed=$((failed + 1)); status=1
 fi
 
