@@ -30,17 +30,19 @@ constexpr ParamId PARAM_LAST = 2606;          // its arrival marks the end of a 
 struct param_meta_rec {
     uint8_t group_index; // bits 7-5 strip group, 4-0 strip index
     uint8_t slot;
-    uint8_t value_type;  // 0-37
+    uint8_t value_type; // 0-37
     uint8_t reserved;
 };
 
 extern uint16_t param_image[PARAM_COUNT];
 extern const param_meta_rec param_meta[PARAM_COUNT];
+// The default image (what param_defaults_build writes); never changes.
+extern const uint16_t param_defaults[PARAM_COUNT];
 
 uint16_t param_get(ParamId id);     // 0 for an id above 2606
 uint16_t param_default(ParamId id); // from param_defaults; 0 above 2606
 void param_defaults_build(uint16_t *dst, size_t count);
-// Builds param_defaults once; later calls do nothing.
+// Builds param_defaults once; later calls do nothing (the table is laid out at compile time).
 void param_defaults_init();
 
 uint8_t param_strip_group(ParamId id);
@@ -51,7 +53,8 @@ uint8_t param_value_type(ParamId id);
 // Strip 12/13 input words mirror into strip 14/15 (same slot).
 bool param_stereo_mirror(ParamId id, ParamId *out);
 
-// id of (group, strip index, slot); callers pass valid strips.
+// id of (group, strip index, slot); callers pass valid strips (PARAM_INVALID otherwise).
+constexpr ParamId PARAM_INVALID = 0xFFFF;
 ParamId param_strip_word(uint8_t group, uint8_t index, uint8_t slot);
 
 // Widget binding table: which slot a control object edits. The object is opaque to the core.

@@ -1,0 +1,239 @@
+#include "app/core/lang.h"
+
+#include <cstring>
+
+// The English phrase list, searched from the start. A null translation shows the source text.
+// clang-format off
+static const lang_phrase LANG_EN_PHRASES[] = {
+    {"主页", "HOME"},
+    {"推子层", "LAYER"},
+    {"辅助输出", "AUX"},
+    {"多媒体", "MEDIA"},
+    {"系统设置", "SYSTEM"},
+    {"进入", "ENTER"},
+    {"静音", "MUTE"},
+    {"监听", "SOLO"},
+    {"噪声门", "GATE"},
+    {"阈值", "THRESHOLD"},
+    {"限幅", "COMPRESSOR"},
+    {"比例", "RATIO"},
+    {"启动时间", "ATTACK"},
+    {"释放时间", "RELEASE"},
+    {"高通", "HP"},
+    {"低通", "LP"},
+    {"效果", "EFFECT"},
+    {"参数1", "PARAM1"},
+    {"参数2", "PARAM2"},
+    {"选择效果", "SELECT"},
+    {"主输出(左)", "MAIN(L)"},
+    {"主输出(右)", "MAIN(R)"},
+    {"辅助输出5", "AUX5"},
+    {"取消", "CANCEL"},
+    {"确认", "OK"},
+    {"复位", "RESET"},
+    {"直通", "BYPASS"},
+    {"效果(用户%d)", "EFF(USER%d)"},
+    {"效果%d", "EFF%d"},
+    {"噪声门／限幅", "GATE/COMP"},
+    {"前置增益", "GAIN"},
+    {"平衡", "PAN"},
+    {"相位", "PHASE"},
+    {"辅助输出%d", "AUX%d"},
+    {"加载失败！", "Load fail!"},
+    {"加载中...", "Loading..."},
+    {"密码至少要8个字符!", "Password must be at least 8 characters!"},
+    {"保存成功!\n重启设备后生效!", "Configuration saved!\nTake effect after reboot!"},
+    {"有线网线", "LAN"},
+    {"自动获得IP地址", "Obtain an IP address automatically"},
+    {"IP地址:", "IP address:"},
+    {"子网掩码:", "Subnet mask:"},
+    {"默认网关:", "Gateway:"},
+    {"DNS服务器:", "DNS:"},
+    {"无线网络", "Wireless LAN"},
+    {"WIFI名称:", "SSID:"},
+    {"WIFI密码:", "Password:"},
+    {"刷新", "Refresh"},
+    {"密码:", "Password:"},
+    {"警告:\n    如果你设置了错误的网络参数, 你将无法连接此设备.\n    但是你可以长按设备的复位键直至LED快速闪烁来重置网络配置.", "Warning:\n    If you set incorrect network parameters, you will not be able to connect to this device.\n    However, you can reset the network parameters to default by holding down the reset button on the device until the LED flashes rapidly."},
+    {"我知道了!", "I got it!"},
+    {"延时", "DELAY"},
+    {"移频", "FBC"},
+    {"关", "OFF"},
+    {"耳机音量: %s", "Phone: %s"},
+    {"后退", "BACK"},
+    {"上一页", "Pg Up"},
+    {"下一页", "Pg Dn"},
+    {"U盘播放", "PLAYER"},
+    {"录音", "RECORDER"},
+    {"蓝牙", "BLUETOOTH"},
+    {"USB声卡", "USB AUDIO"},
+    {"光纤", "OPTICAL"},
+    {"同轴", "COAX"},
+    {"就绪", "READY"},
+    {"开始录音", "START"},
+    {"保存", "SAVE"},
+    {"未连接", "DISCONNECTED"},
+    {"多媒体播放器正在被其他客户端使用中.", "The multimedia player is currently being used by another client."},
+    {"已连接", "CONNECTED"},
+    {"密码不能大于8个字符.", "Password length must not exceed 8 characters."},
+    {"密码不能包含空格.", "Password cannot contain spaces."},
+    {"两次输入的密码不一致. 请重试.", "Passwords do not match. Please try again."},
+    {"修改密码", "Change Password"},
+    {"当前密码:", "Current Password:"},
+    {"新密码:", "New Password:"},
+    {"确认密码:", "Confirm Password:"},
+    {"锁定", "Lock"},
+    {"解锁", "Unlock"},
+    {"正在恢复出厂设置.\n请稍候...(%u)", "Factory reset in progress...\nPlease wait for a few seconds.(%u)"},
+    {"确认要恢复出厂设置?", "Restore Factory Settings?"},
+    {"正在恢复出厂设置.\n请稍候.", "Factory reset in progress...\nPlease wait a moment."},
+    {"复制完成！", "Copy finished!"},
+    {"正在复制...", "Copying..."},
+    {"输入通道", "Input"},
+    {"源通道", "Source"},
+    {"目标通道", "Target"},
+    {"复制", "Copy"},
+    {"输出通道", "Output"},
+    {"编组%d", "Group%d"},
+    {"效果通道", "Effect"},
+    {"调用成功!", "Call success!"},
+    {"调用失败!", "Call fail!"},
+    {"保存成功!", "Save success!"},
+    {"保存失败!", "Save fail!"},
+    {"调用模式%d...", "Calling mode%d..."},
+    {"保存到模式%d...", "Saving to mode%d..."},
+    {"请选择一个场景模式!", "Please select a scene!"},
+    {"导出场景成功!: EXPORT SCENE SUCCESS!", nullptr},
+    {"导出场景失败!: EXPORT SCENE FAIL!:", nullptr},
+    {"导入场景成功!: IMPORT SCENE SUCCESS!:", nullptr},
+    {"导入场景失败!: IMPORT SCENE FAIL!:", nullptr},
+    {"导入到场景%d...: IMPORT TO SCENE %d...:", nullptr},
+    {"导入失败!: IMPORT FAIL!:", nullptr},
+    {"不正确的场景模式文件!: WRONG SCENE FILE!:", nullptr},
+    {"不正确的设备码!: WRONG DEVICE CODE!:", nullptr},
+    {"从场景%d导出...: EXPORT FROM SCENE %d...:", nullptr},
+    {"导入", "Import"},
+    {"导出", "Export"},
+    {"当前模式: %d", "Current mode: %d"},
+    {"模式%d", "Mode%d"},
+    {"修改名称", "Rename"},
+    {"调用模式", "Call"},
+    {"保存模式", "Save"},
+    {"设备名称:", "Device Name:"},
+    {"锁定:", "Lock:"},
+    {"修改密码...", "Password..."},
+    {"恢复出厂设置:", "Factory Reset:"},
+    {"重置", "Reset"},
+    {"UI版本:", "UI Version:"},
+    {"固件版本:", "Firmware:"},
+    {"设置", "Setting"},
+    {"模式", "Mode"},
+    {"网络", "Network"},
+    {"语言", "Language"},
+    {"系统", "System"},
+    {"通道%d/%d", "CH%d/%d"},
+    {"通道%d", "CH%d"},
+    {"效果器%d", "FX%d"},
+    {"主输出", "MAIN"},
+    {"辅助输出5/6", "AUX5/6"},
+    {"群组%d", "DCA%d"},
+    {"巴特沃斯", "BUTTER\nWORTH"},
+    {"贝塞尔", "BESSEL"},
+    {"林克-瑞尔", "LINKWITZ\n-RILEY"},
+    {"大厅混响", "REVERB HALL"},
+    {"房间混响", "REVERB ROOM"},
+    {"板式混响", "REVERB PLATE"},
+    {"人声混响1", "REVERB VOCAL1"},
+    {"人声混响2", "REVERB VOCAL2"},
+    {"人声回声1", "VOCAL ECHO1"},
+    {"人声回声2", "VOCAL ECHO2"},
+    {"延时1", "DELAY1"},
+    {"延时2", "DELAY2"},
+    {"调制延迟", "MOD.DELAY"},
+    {"门限混响", "REVERB GATE"},
+    {"音高变化", "PITCH CHANGE"},
+    {"合唱", "CHORUS"},
+    {"移相", "PHASER"},
+    {"镶边", "FLANGE"},
+    {"颤音", "TREMOLO"},
+    {"早期反射", "EARLY REF."},
+    {"人声增强", "VOCAL DOUBLER"},
+    {"交响乐", "SYMPHONIC"},
+    {"失真", "DISTORTION"},
+    {"节拍延时", "TAP DELAY"},
+    {"混响预延时", "Rvb PreDly"},
+    {"回声延时", "Echo Dly"},
+    {"混响延时", "Rvb Dly"},
+    {"斜率", "Slope"},
+    {"频率", "Freq"},
+    {"混响时间", "Rvb Durat."},
+    {"回声次数", "Echo Repeat"},
+    {"深度", "Depth"},
+    {"混合比例", "Rvb Ratio"},
+    {"正相", "0"},
+    {"反相", "180"},
+    {"未定义", "undef"},
+    {"您的设备连接出现了问题.\n可能是浏览器使用了过期的缓存数据造成的.\n你可以通过清除浏览器缓存然后重新连接设备来解决此问题.", "Your device is experiencing connection issues.\nThis may be due to outdated browser cache.\nYou can clear your browser cache and try reconnecting to resolve this problem."},
+    {"修改密码成功!", "change password success!"},
+    {"修改密码失败!", "change password fail!"},
+    {"出厂设置已成功恢复! 设备将自动重新启动.", "Factory settings restored successfully!\nThe device will restart automatically."},
+    {nullptr, nullptr},
+};
+// clang-format on
+
+// Chinese shows the source texts; its one pair keeps "zh-cn" from falling back to English.
+static const lang_phrase LANG_ZH_CN_PHRASES[] = {
+    {"主页", "主页"},
+    {nullptr, nullptr},
+};
+
+const lang_record lang_table[] = {
+    {"en", LANG_EN_PHRASES},
+    {"zh-cn", LANG_ZH_CN_PHRASES},
+    {nullptr, nullptr},
+};
+
+static const lang_record *g_table = nullptr;
+static const lang_record *g_current = nullptr;
+
+int lang_init(const lang_record *table) {
+    if (!table || !table[0].name) return -1;
+    g_table = table;
+    g_current = &table[0];
+    return 0;
+}
+
+int lang_select(const char *name) {
+    if (!g_table || !name) return -1;
+    for (const lang_record *r = g_table; r->name; ++r) {
+        if (std::strcmp(r->name, name) == 0) {
+            g_current = r;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+static const char *lang_search(const lang_phrase *phrases, const char *text) {
+    for (const lang_phrase *p = phrases; p->source; ++p)
+        if (p->translation && std::strcmp(p->source, text) == 0) return p->translation;
+    return text;
+}
+
+const char *lang_lookup(const char *text) {
+    if (!g_current || !text) return text;
+    if (g_current->phrases) return lang_search(g_current->phrases, text);
+    // A language without its own list borrows the first (default) language's list.
+    if (g_current != g_table && g_table->phrases) return lang_search(g_table->phrases, text);
+    return text;
+}
+
+const char *lang_current_name() {
+    return g_current ? g_current->name : nullptr;
+}
+
+void lang_choose(const char *setting, bool system_is_zh_cn) {
+    lang_init(lang_table);
+    const char *name = (setting && setting[0]) ? setting : (system_is_zh_cn ? "zh-cn" : "en");
+    lang_select(name);
+}
