@@ -1,0 +1,137 @@
+#include "values/value_ladder.h"
+#include "values/value_type.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+int position_of(float v) {
+    auto it = std::find(FREQ_LADDER.begin(), FREQ_LADDER.end(), v);
+    return it == FREQ_LADDER.end() ? -1 : static_cast<int>(it - FREQ_LADDER.begin());
+}
+
+TEST(FreqLadder, equals_the_rule_computed_independently_with_pow) {
+    ASSERT_EQ(FREQ_LADDER.size(), 238u);
+    EXPECT_EQ(FREQ_LADDER[0], 19.6f);
+    EXPECT_EQ(FREQ_LADDER[1], 19.7f);
+    for (int k = 0; k <= 233; ++k) {
+        const double f = 20.0 * std::pow(1.03, k);
+        const double r = f < 100.0 ? std::round(f * 10.0) / 10.0 : std::round(f);
+        EXPECT_EQ(FREQ_LADDER[2 + k], static_cast<float>(r)) << k;
+    }
+    EXPECT_EQ(FREQ_LADDER[236], 20000.0f);
+    EXPECT_EQ(FREQ_LADDER[237], 20600.0f);
+}
+
+TEST(FreqLadder, holds_every_listed_sample_with_neighbours_next_to_each_other) {
+    const std::vector<std::vector<float>> runs = {
+        {19.6f, 19.7f, 20.0f, 20.6f, 21.2f, 21.9f, 22.5f},
+        {98.7f, 102.0f, 105.0f},
+        {990.0f, 1019.0f, 1050.0f},
+        {18468.0f, 19022.0f, 19593.0f, 20000.0f, 20600.0f},
+    };
+    for (const auto &run : runs) {
+        const int first = position_of(run[0]);
+        ASSERT_GE(first, 0) << run[0];
+        for (size_t i = 0; i < run.size(); ++i)
+            EXPECT_EQ(FREQ_LADDER[first + i], run[i]) << run[i];
+    }
+    EXPECT_EQ(position_of(20.0f), 2);
+    EXPECT_EQ(position_of(19593.0f), 235);
+    EXPECT_TRUE(std::is_sorted(FREQ_LADDER.begin(), FREQ_LADDER.end()));
+    EXPECT_EQ(std::adjacent_find(FREQ_LADDER.begin(), FREQ_LADDER.end()), FREQ_LADDER.end());
+}
+
+TEST(Ladders, q_ratio_and_level_ladders_as_listed) {
+    ASSERT_EQ(Q_LADDER.size(), 67u);
+    EXPECT_EQ(Q_LADDER[0], 0.6f);
+    EXPECT_EQ(Q_LADDER[9], 1.0f);
+    EXPECT_EQ(Q_LADDER[66], 28.076f);
+    for (size_t k = 0; k < Q_LADDER.size(); ++k)
+        EXPECT_NEAR(Q_LADDER[k] / (0.6 * std::pow(1.06, k)), 1.0, 0.02) << k; // about; 1 at index 9
+
+    ASSERT_EQ(RATIO_LADDER.size(), 47u);
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_EQ(RATIO_LADDER[i], static_cast<float>(1.0 + i / 10.0)) << i;
+    for (int i = 11; i < 47; ++i)
+        EXPECT_EQ(RATIO_LADDER[i], static_cast<float>(2.5 + (i - 11) * 0.5)) << i;
+
+    ASSERT_EQ(LEVEL_LADDER.size(), 91u);
+    EXPECT_EQ(LEVEL_LADDER[0], -120.0f);
+    EXPECT_EQ(LEVEL_LADDER[1], -99.0f);
+    EXPECT_EQ(LEVEL_LADDER[69], 0.0f);
+    EXPECT_EQ(LEVEL_LADDER[90], 10.0f);
+    EXPECT_EQ(LEVEL_LADDER[11], -48.7f);
+    EXPECT_EQ(LEVEL_LADDER[53], -7.1f);
+
+    EXPECT_TRUE(std::is_sorted(Q_LADDER.begin(), Q_LADDER.end()));
+    EXPECT_TRUE(std::is_sorted(RATIO_LADDER.begin(), RATIO_LADDER.end()));
+    EXPECT_TRUE(std::is_sorted(LEVEL_LADDER.begin(), LEVEL_LADDER.end()));
+}
+
+TEST(Ladders, each_frequency_type_walks_its_own_part) {
+    const struct {
+        int type;
+        int count;
+        float first, last;
+    } cases[] = {
+        {VT_HPF_FREQ, 237, 19.6f, 20000.0f}, {VT_LPF_FREQ, 237, 19.7f, 20600.0f},
+        {VT_EQ_FREQ, 236, 19.7f, 20000.0f},  {VT_RATIO, 47, 1.0f, 20.0f},
+        {VT_FADER, 91, -120.0f, 10.0f},      {VT_SEND, 91, -120.0f, 10.0f},
+        {VT_EQ_Q, 67, 0.6f, 28.076f},
+    };
+    for (const auto &c : cases) {
+        value_ladder l = ladder_for_type(c.type);
+        ASSERT_EQ(l.count, c.count) << c.type;
+        EXPECT_EQ(l.entries[0], c.first) << c.type;
+        EXPECT_EQ(l.entries[l.count - 1], c.last) << c.type;
+    }
+    for (int t : {int{VT_RAW}, int{VT_LEVEL20}, int{VT_THRESHOLD}, int{VT_PAN}, 99}) {
+        EXPECT_EQ(ladder_for_type(t).count, 0) << t;
+        EXPECT_EQ(ladder_index(t, 1.0), -1) << t;
+    }
+}
+
+TEST(LadderIndex, nearest_entry_with_halfway_going_up_and_ends_clamped) {
+    const struct {
+        int type;
+        double v;
+        int index;
+    } cases[] = {
+        {VT_RATIO, 2.25, 11},        // halfway between 2.0 and 2.5: the upper one
+        {VT_RATIO, 2.2, 10},         //
+        {VT_RATIO, 2.3, 11},         //
+        {VT_RATIO, 0.0, 0},          //
+        {VT_RATIO, 99.0, 46},        //
+        {VT_FADER, -4.75, 59},       // halfway between -5 and -4.5
+        {VT_FADER, -4.76, 58},       //
+        {VT_FADER, -119.9, 0},       //
+        {VT_FADER, -109.5, 1},       // halfway between -120 and -99
+        {VT_SEND, -200.0, 0},        //
+        {VT_SEND, 50.0, 90},         //
+        {VT_FADER, 0.0, 69},         //
+        {VT_HPF_FREQ, 103.5, 58},    // halfway between 102 and 105
+        {VT_HPF_FREQ, 19.7, 1},      //
+        {VT_LPF_FREQ, 19.7, 0},      //
+        {VT_EQ_FREQ, 1000.0, 133},   // 990 is entry 134 of the whole ladder, 133 of this part
+        {VT_EQ_FREQ, 20600.0, 235},  //
+        {VT_LPF_FREQ, 20600.0, 236}, //
+        {VT_EQ_Q, 1.0, 9},           //
+        {VT_EQ_Q, 0.0, 0},           //
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ladder_index(c.type, c.v), c.index) << c.type << " " << c.v;
+}
+
+TEST(LadderIndex, non_finite_values_give_an_end_of_the_ladder) {
+    EXPECT_EQ(ladder_index(VT_FADER, std::nan("")), 0);
+    EXPECT_EQ(ladder_index(VT_FADER, INFINITY), 90);
+    EXPECT_EQ(ladder_index(VT_FADER, -INFINITY), 0);
+    EXPECT_EQ(ladder_index(VT_EQ_FREQ, 1e300), 235);
+}
+
+} // namespace
