@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "sim_engine.h"
+
+struct sim_options {
+    std::string bind = "127.0.0.1";
+    int port = LINK_UDP_PORT;
+    int tcp_port = -1;     // -1: no TCP service
+    std::string serial;    // "", "pty" or a device path
+    int control_port = -1; // -1: no control port
+    bool control_stdin = false;
+    std::string state_path;
+    bool sync = false;
+    std::string media = "demo";
+    bool disk = true;
+    uint64_t seed = 1;
+    bool verbose = false;
+    bool quiet = false;
+    sim_config config;
+};
+
+enum sim_parse_result { SIM_PARSE_OK, SIM_PARSE_HELP, SIM_PARSE_ERROR };
+
+sim_parse_result sim_options_parse(int argc, char **argv, sim_options *opt, std::string *error);
+const char *sim_options_usage();
