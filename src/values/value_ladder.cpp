@@ -1,5 +1,6 @@
 #include "values/value_ladder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -95,8 +96,7 @@ int ladder_index(int type, double v) {
     const float fv = static_cast<float>(v);
     if (fv <= l[0]) return 0;
     if (fv >= l[n - 1]) return n - 1;
-    for (int i = 1; i < n; ++i) {
-        if (l[i - 1] <= fv && fv <= l[i]) return (l[i] - fv > fv - l[i - 1]) ? i - 1 : i;
-    }
-    return n - 1; // not reached: the ladders are ascending
+    // The ladders ascend strictly, so the first i with L[i-1] <= v <= L[i] is the first entry >= v.
+    const int i = static_cast<int>(std::lower_bound(l + 1, l + n, fv) - l);
+    return (l[i] - fv > fv - l[i - 1]) ? i - 1 : i;
 }

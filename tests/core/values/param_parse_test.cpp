@@ -298,3 +298,44 @@ TEST(Ipv4TextValid, four_groups_of_0_to_255) {
 }
 
 } // namespace
+
+#include "values/value_text.h"
+
+namespace {
+
+// What a page shows can be typed back: the bare text of every in-range word parses to the same word.
+TEST(ValueParseWord, the_shown_text_of_a_word_types_back_to_that_word) {
+    const struct {
+        int type;
+        uint32_t from, to, step;
+        uint16_t flags;
+    } ranges[] = {
+        {VT_PAN, 0, 200, 1, 0},
+        {VT_GAIN, 0, 45, 1, 0},
+        {VT_GATE_THRESHOLD, 0, 120, 1, 0},
+        {VT_THRESHOLD, 0, 100, 1, 0},
+        {VT_THRESHOLD, 0x8001, 0x8320, 1, 0},
+        {VT_ATTACK, 30, 10000, 1, 0},
+        {VT_RELEASE, 100, 50000, 10, 0},
+        {VT_RATIO, 10, 200, 1, 0},
+        {VT_DELAY, 0, 400, 1, 0},
+        {VT_EQ_GAIN, 380, 620, 1, 0},
+        {VT_EQ_Q, 60, 2808, 1, 0},
+        {VT_FADER, 1, 1300, 1, 0xC000},
+        {VT_SEND, 1, 1200, 1, 0x8000},
+        {VT_LEVEL20, 1200, 1400, 1, 0x4000},
+        {VT_EQ_FREQ, 100, 999, 1, 0},
+        {VT_HPF_FREQ, 0x80C5, 0x83E7, 1, 0},
+    };
+    for (const auto &r : ranges)
+        for (uint32_t w = r.from; w <= r.to; w += r.step) {
+            const uint16_t word = static_cast<uint16_t>(w | r.flags);
+            for (bool bare : {true, false}) {
+                const value_str text = bare ? value_text_bare(r.type, word) : value_text(r.type, word);
+                ASSERT_EQ(value_parse_word(r.type, r.flags, text.c_str(), 0), word)
+                    << r.type << " " << w << " \"" << text.c_str() << "\"";
+            }
+        }
+}
+
+} // namespace

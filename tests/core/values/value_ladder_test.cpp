@@ -135,3 +135,39 @@ TEST(LadderIndex, non_finite_values_give_an_end_of_the_ladder) {
 }
 
 } // namespace
+
+namespace {
+
+// The search written out as stated: the first i from 1 with L[i-1] <= v <= L[i].
+int reference_index(int type, double v) {
+    value_ladder l = ladder_for_type(type);
+    const float fv = static_cast<float>(v);
+    if (fv <= l.entries[0]) return 0;
+    if (fv >= l.entries[l.count - 1]) return l.count - 1;
+    for (int i = 1; i < l.count; ++i)
+        if (l.entries[i - 1] <= fv && fv <= l.entries[i])
+            return (l.entries[i] - fv > fv - l.entries[i - 1]) ? i - 1 : i;
+    return -2;
+}
+
+TEST(LadderIndex, agrees_with_the_plain_search_on_entries_midpoints_and_a_fine_sweep) {
+    for (int type : {int{VT_RATIO}, int{VT_FADER}, int{VT_SEND}, int{VT_EQ_Q}, int{VT_HPF_FREQ},
+                     int{VT_LPF_FREQ}, int{VT_EQ_FREQ}}) {
+        value_ladder l = ladder_for_type(type);
+        for (int i = 0; i < l.count; ++i) {
+            const double e = l.entries[i];
+            ASSERT_EQ(ladder_index(type, e), i) << type << " entry " << e;
+            if (i + 1 < l.count) {
+                const double mid = (e + l.entries[i + 1]) / 2.0;
+                ASSERT_EQ(ladder_index(type, mid), reference_index(type, mid)) << type << " " << mid;
+            }
+        }
+        const double lo = l.entries[0] - 1.0, hi = l.entries[l.count - 1] + 1.0;
+        for (int k = 0; k <= 20000; ++k) {
+            const double v = lo + (hi - lo) * k / 20000.0;
+            ASSERT_EQ(ladder_index(type, v), reference_index(type, v)) << type << " " << v;
+        }
+    }
+}
+
+} // namespace
