@@ -1,0 +1,60 @@
+#include "model/names.h"
+
+#include "app/core/lang.h"
+#include "model/commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+char scene_names[SCENE_NAME_COUNT][NAME_STORE_SIZE];
+char strip_names[STRIP_NAME_COUNT][NAME_STORE_SIZE];
+
+void names_init() {
+    for (int n = 1; n <= SCENE_NAME_COUNT; ++n)
+        std::snprintf(scene_names[n - 1], NAME_STORE_SIZE, lang_lookup("模式%d"), n);
+    std::memset(strip_names, 0, sizeof strip_names);
+}
+
+// Length of text cut to max bytes, backed off so that no UTF-8 character is split.
+static size_t utf8_cut(const char *text, size_t max) {
+    size_t n = strnlen(text, max);
+    if (n < max || text[n] == '\0') return n;
+    // text continues beyond max: do not end on a partial character.
+    size_t k = n;
+    while (k > 0 && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80)
+        k--;
+    return k;
+}
+
+static void store_text(char *dst, const char *text) {
+    size_t n = text ? utf8_cut(text, NAME_STORE_SIZE - 1) : 0;
+    if (n) std::memcpy(dst, text, n);
+    dst[n] = '\0';
+}
+
+void scene_name_set(int n, const char *text) {
+    if (n < 1 || n > SCENE_NAME_COUNT) return;
+    store_text(scene_names[n - 1], text);
+    scene_name_writes.mask |= uint64_t{1} << (n - 1);
+    retry_mark(scene_name_writes.retry[n - 1]);
+    scene_name_writes_pending = true;
+}
+
+void strip_name_set(int index, const char *text) {
+    if (index < 0 || index >= STRIP_NAME_COUNT) return;
+    store_text(strip_names[index], text);
+    strip_name_writes.mask |= uint64_t{1} << index;
+    retry_mark(strip_name_writes.retry[index]);
+    strip_name_writes_pending = true;
+}
+
+const char *scene_name(int n) {
+    if (n < 1 || n > SCENE_NAME_COUNT) return "";
+    return scene_names[n - 1];
+}
+
+void name_store_copy(char *dst, const char *src, size_t max) {
+    if (max > NAME_STORE_SIZE - 1) max = NAME_STORE_SIZE - 1;
+    if (max) std::memcpy(dst, src, max);
+    dst[max] = '\0';
+}
