@@ -9,6 +9,7 @@
 
 #include "link/frame.h"
 #include "model/app_state.h"
+#include "model/engine_slots.h"
 #include "platform/tick.h"
 
 namespace {
@@ -658,6 +659,8 @@ void media_init() {
     memset(static_cast<void *>(&g_media), 0, sizeof g_media);
     g_media.scan_serial = serial + 1;
     ring_init(&g_media.ring, g_media.ring_storage, MEDIA_RING_SIZE, false);
+    engine_slots.media_on_status_frame = media_on_status_frame;
+    engine_slots.media_tick = media_tick;
 }
 
 void media_set_events(const media_events *events) {

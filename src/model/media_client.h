@@ -110,6 +110,8 @@ struct media_events {
     void (*on_playing_file)(const char *name, uint32_t item_id, uint16_t index);
 };
 
+// Zeroes the state (a running scan is dropped without events) and routes the dispatcher's
+// status frames and periodic work here.
 void media_init();
 void media_set_events(const media_events *events);
 

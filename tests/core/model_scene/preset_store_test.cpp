@@ -145,10 +145,8 @@ TEST_F(PresetStore, a_symlink_in_its_place_is_replaced_not_followed) {
     EXPECT_EQ(read_file(path), factory_file());
 }
 
-TEST_F(PresetStore, an_unwritable_directory_is_reported_and_leaves_no_stray_file) {
-    setenv("TMPDIR", (dir + "/missing").c_str(), 1);
-    EXPECT_EQ(preset_store_ensure("preset.bin"), PRESET_STORE_FAILED);
-    setenv("TMPDIR", dir.c_str(), 1);
+TEST_F(PresetStore, a_file_that_cannot_be_created_is_reported_and_leaves_no_stray_file) {
+    EXPECT_EQ(preset_store_ensure("missing/preset.bin"), PRESET_STORE_FAILED);
     const std::string ls = "test -z \"$(ls -A '" + dir + "')\"";
     EXPECT_EQ(system(ls.c_str()), 0);
 }
