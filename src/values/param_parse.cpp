@@ -3,6 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+// GCC 12 with the sanitizers reports libstdc++'s own regex state as maybe-uninitialized (a known false
+// positive inside std::function); it is silenced for this file only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 
 #include "values/value_conv.h"
