@@ -1,0 +1,47 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The command line. Start-up walks the arguments after the program name twice: an early scan
+// before the window exists ("-mkdef", "-wdc"), and the main scan once the language is chosen.
+// An option that takes a value always takes the next argument, which is then not examined as an
+// option ("-ps -pr" gives -ps the value "-pr").
+
+enum early_option : int {
+    EARLY_NONE = 0,  // ignored by the early scan
+    EARLY_MKDEF = 1, // rebuild the preset file and exit with status 0
+    EARLY_WDC = 2,   // wait for the local control service
+};
+early_option cmdline_early_option(const char *arg);
+
+struct app_options {
+    bool log_sent = false;     // -ps
+    bool log_received = false; // -pr
+    bool nav_bar = true;       // -gbar
+    int media_log_level = 2;   // -log6951
+    uint32_t connect = 0;      // -connect: the mixer's IPv4 address in host order, 0 for none
+    std::string tour_dir;      // -tour: where the screenshots go, empty for none
+};
+
+enum cmdline_result : int {
+    CMDLINE_OK = 0,
+    CMDLINE_UNKNOWN = 1,       // a word starting with '-' that is no option
+    CMDLINE_BAD_VALUE = 2,     // a value that is not a decimal integer, or not a usable address
+    CMDLINE_MISSING_VALUE = 3, // an option that takes a value came last
+};
+
+// The main scan. On anything but CMDLINE_OK, *message holds the line to print (ending in '\n')
+// and the process exits with status 1; *out then keeps what was parsed before.
+cmdline_result cmdline_parse(int argc, const char *const *argv, app_options *out, std::string *message);
+
+// Puts the parsed options into the application state (log_sent, log_received, nav_bar_enabled,
+// media_log_level).
+void cmdline_apply(const app_options &options);
+
+// A whole decimal integer: an optional sign and digits only, within the int range.
+bool cmdline_parse_int(const char *text, int *out);
+// Dotted IPv4 "a.b.c.d" (four parts of 1-3 digits, each 0-255) in host order.
+bool cmdline_parse_ipv4(const char *text, uint32_t *out);
+// An address that can be a mixer: not 0.x.x.x, not multicast or reserved (224 and above).
+bool cmdline_ipv4_is_unicast(uint32_t address);

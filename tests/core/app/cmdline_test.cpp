@@ -1,0 +1,191 @@
+#include "app/core/cmdline.h"
+
+#include "link/frame.h"
+#include "model/app_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct parsed {
+    cmdline_result result;
+    app_options options;
+    std::string message;
+};
+
+parsed parse(std::vector<const char *> args) {
+    args.insert(args.begin(), "ktm20");
+    parsed p{};
+    p.result = cmdline_parse(static_cast<int>(args.size()), args.data(), &p.options, &p.message);
+    return p;
+}
+
+TEST(CmdlineParse, no_options_keep_the_defaults) {
+    parsed p = parse({});
+    EXPECT_EQ(p.result, CMDLINE_OK);
+    EXPECT_FALSE(p.options.log_sent);
+    EXPECT_FALSE(p.options.log_received);
+    EXPECT_TRUE(p.options.nav_bar);
+    EXPECT_EQ(p.options.media_log_level, 2);
+    EXPECT_EQ(p.options.connect, 0u);
+    EXPECT_TRUE(p.options.tour_dir.empty());
+    EXPECT_TRUE(p.message.empty());
+}
+
+TEST(CmdlineParse, ps_1_pr_0_gbar_0_log_sent_on_received_off_and_no_bar) {
+    parsed p = parse({"-ps", "1", "-pr", "0", "-gbar", "0"});
+    ASSERT_EQ(p.result, CMDLINE_OK);
+    EXPECT_TRUE(p.options.log_sent);
+    EXPECT_FALSE(p.options.log_received);
+    EXPECT_FALSE(p.options.nav_bar);
+}
+
+TEST(CmdlineParse, any_nonzero_integer_turns_a_switch_on) {
+    for (const char *v : {"1", "-1", "7", "+3", "2147483647"}) {
+        parsed p = parse({"-pr", v});
+        ASSERT_EQ(p.result, CMDLINE_OK) << v;
+        EXPECT_TRUE(p.options.log_received) << v;
+    }
+    parsed zero = parse({"-pr", "1", "-pr", "00"});
+    ASSERT_EQ(zero.result, CMDLINE_OK);
+    EXPECT_FALSE(zero.options.log_received);
+}
+
+TEST(CmdlineParse, log6951_sets_the_media_log_level) {
+    parsed p = parse({"-log6951", "5"});
+    ASSERT_EQ(p.result, CMDLINE_OK);
+    EXPECT_EQ(p.options.media_log_level, 5);
+    EXPECT_EQ(parse({"-log6951", "-3"}).options.media_log_level, -3);
+}
+
+TEST(CmdlineParse, the_argument_after_a_value_option_is_its_value_and_never_an_option) {
+    // "-pr" is the value of "-ps": it is not examined as an option, and as a value it is refused.
+    parsed p = parse({"-ps", "-pr"});
+    EXPECT_EQ(p.result, CMDLINE_BAD_VALUE);
+    EXPECT_EQ(p.message, "invalid value '-pr' for option '-ps': a decimal integer is needed\n");
+    EXPECT_FALSE(p.options.log_received);
+
+    // A value that looks like an unknown option is still only a value.
+    parsed q = parse({"-gbar", "-x"});
+    EXPECT_EQ(q.result, CMDLINE_BAD_VALUE);
+    EXPECT_EQ(q.message.find("unknow parameter"), std::string::npos);
+}
+
+TEST(CmdlineParse, arguments_without_a_leading_dash_are_ignored) {
+    parsed p = parse({"hello", "1", "-ps", "1", "world"});
+    EXPECT_EQ(p.result, CMDLINE_OK);
+    EXPECT_TRUE(p.options.log_sent);
+}
+
+TEST(CmdlineParse, an_unknown_word_prints_the_unknown_parameter_line) {
+    parsed p = parse({"-ps", "1", "-x", "-pr", "1"});
+    EXPECT_EQ(p.result, CMDLINE_UNKNOWN);
+    EXPECT_EQ(p.message, "unknow parameter '-x'!\n");
+    EXPECT_TRUE(p.options.log_sent);
+    EXPECT_FALSE(p.options.log_received);
+
+    EXPECT_EQ(parse({"-"}).message, "unknow parameter '-'!\n");
+    EXPECT_EQ(parse({"-PS", "1"}).result, CMDLINE_UNKNOWN);
+    EXPECT_EQ(parse({"--ps", "1"}).result, CMDLINE_UNKNOWN);
+}
+
+TEST(CmdlineParse, wdc_takes_no_value_and_mkdef_is_left_to_the_early_scan) {
+    parsed p = parse({"-wdc", "-ps", "1"});
+    EXPECT_EQ(p.result, CMDLINE_OK);
+    EXPECT_TRUE(p.options.log_sent);
+    // The main walk never sees -mkdef in a real run; here it is simply not an option.
+    EXPECT_EQ(parse({"-mkdef"}).result, CMDLINE_UNKNOWN);
+}
+
+struct bad_value_case {
+    const char *option;
+    const char *value;
+};
+
+class CmdlineBadInteger : public ::testing::TestWithParam<bad_value_case> {};
+
+TEST_P(CmdlineBadInteger, is_refused_with_a_clear_line) {
+    const bad_value_case &c = GetParam();
+    parsed p = parse({c.option, c.value});
+    EXPECT_EQ(p.result, CMDLINE_BAD_VALUE);
+    EXPECT_EQ(p.message, std::string("invalid value '") + c.value + "' for option '" + c.option +
+                             "': a decimal integer is needed\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, CmdlineBadInteger,
+                         ::testing::Values(bad_value_case{"-ps", "abc"}, bad_value_case{"-ps", "1x"},
+                                           bad_value_case{"-pr", ""}, bad_value_case{"-gbar", " 1"},
+                                           bad_value_case{"-gbar", "0x10"}, bad_value_case{"-log6951", "1.5"},
+                                           bad_value_case{"-log6951", "-"},
+                                           bad_value_case{"-log6951", "99999999999"},
+                                           bad_value_case{"-pr", "2147483648"}));
+
+TEST(CmdlineParse, a_value_option_given_last_is_refused) {
+    for (const char *o : {"-ps", "-pr", "-gbar", "-log6951", "-connect", "-tour"}) {
+        parsed p = parse({o});
+        EXPECT_EQ(p.result, CMDLINE_MISSING_VALUE) << o;
+        EXPECT_EQ(p.message, std::string("option '") + o + "' needs a value\n");
+    }
+}
+
+TEST(CmdlineParse, connect_takes_a_dotted_ipv4_address) {
+    parsed p = parse({"-connect", "192.168.1.23"});
+    ASSERT_EQ(p.result, CMDLINE_OK);
+    EXPECT_EQ(p.options.connect, 0xC0A80117u);
+    EXPECT_EQ(parse({"-connect", "127.0.0.1"}).options.connect, 0x7F000001u);
+}
+
+TEST(CmdlineParse, connect_refuses_what_is_no_mixer_address) {
+    for (const char *v :
+         {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "a.b.c.d", "1..2.3", "1.2.3.0004", "0.0.0.0",
+          "0.1.2.3", "255.255.255.255", "224.0.0.1", "-1.2.3.4", "example.com"}) {
+        parsed p = parse({"-connect", v});
+        EXPECT_EQ(p.result, CMDLINE_BAD_VALUE) << v;
+        EXPECT_EQ(p.message, std::string("invalid value '") + v +
+                                 "' for option '-connect': an IPv4 unicast address a.b.c.d is needed\n")
+            << v;
+        EXPECT_EQ(p.options.connect, 0u) << v;
+    }
+}
+
+TEST(CmdlineParse, tour_takes_a_directory) {
+    parsed p = parse({"-tour", "/tmp/shots", "-ps", "1"});
+    ASSERT_EQ(p.result, CMDLINE_OK);
+    EXPECT_EQ(p.options.tour_dir, "/tmp/shots");
+    EXPECT_TRUE(p.options.log_sent);
+    EXPECT_EQ(parse({"-tour", ""}).result, CMDLINE_BAD_VALUE);
+    // A directory whose name starts with '-' is still the value.
+    EXPECT_EQ(parse({"-tour", "-pr"}).options.tour_dir, "-pr");
+}
+
+TEST(CmdlineEarly, recognises_mkdef_and_wdc_only) {
+    EXPECT_EQ(cmdline_early_option("-mkdef"), EARLY_MKDEF);
+    EXPECT_EQ(cmdline_early_option("-wdc"), EARLY_WDC);
+    for (const char *a : {"-ps", "mkdef", "-mkdefx", "-x", "", "wdc"})
+        EXPECT_EQ(cmdline_early_option(a), EARLY_NONE) << a;
+    EXPECT_EQ(cmdline_early_option(nullptr), EARLY_NONE);
+}
+
+TEST(CmdlineApply, puts_the_options_into_the_application_state) {
+    app_state_reset();
+    app_options o;
+    o.log_sent = true;
+    o.log_received = true;
+    o.nav_bar = false;
+    o.media_log_level = 4;
+    cmdline_apply(o);
+    EXPECT_TRUE(log_sent);
+    EXPECT_TRUE(log_received);
+    EXPECT_FALSE(nav_bar_enabled);
+    EXPECT_EQ(media_log_level, 4);
+    cmdline_apply(app_options{});
+    EXPECT_FALSE(log_sent);
+    EXPECT_FALSE(log_received);
+    EXPECT_TRUE(nav_bar_enabled);
+    EXPECT_EQ(media_log_level, 2);
+}
+
+} // namespace
