@@ -1,0 +1,88 @@
+#pragma once
+// The Display: the one 1280 x 800 root widget. It holds, bottom to top, the active screen, the top
+// layer, the system layer and the host text box; it receives every mouse, wheel and key event and
+// queues them for the input processor.
+#include "widgets/lvq/obj.h"
+
+#include <QPlainTextEdit>
+#include <QWidget>
+
+namespace lvq {
+
+// The host's text box (a QPlainTextEdit): Enter accepts and Escape cancels through the callbacks.
+class HostTextBox : public QPlainTextEdit {
+public:
+    explicit HostTextBox(QWidget *parent);
+    using key_cb_t = void (*)();
+    void set_callbacks(key_cb_t on_accept, key_cb_t on_cancel) {
+        on_accept_ = on_accept;
+        on_cancel_ = on_cancel;
+    }
+    // Shows the box over a Display rectangle with the text fully selected and focused.
+    void show_at(const Area &rect, const QString &text);
+    QString text() const { return toPlainText(); }
+    // Hides the box and gives the focus back to the Display.
+    void close_box();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    key_cb_t on_accept_ = nullptr;
+    key_cb_t on_cancel_ = nullptr;
+};
+
+class Display : public QWidget {
+public:
+    explicit Display(QWidget *parent = nullptr, coord_t hor_res = 1280, coord_t ver_res = 800);
+    ~Display() override;
+    Obj *screen() const { return screen_; }
+    Obj *top() const { return top_; }
+    Obj *sys() const { return sys_; }
+    HostTextBox *text_box() const { return text_box_; }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    Obj *screen_ = nullptr;
+    Obj *top_ = nullptr;
+    Obj *sys_ = nullptr;
+    HostTextBox *text_box_ = nullptr;
+    int wheel_acc_ = 0;
+};
+
+// The one display (nullptr before it exists).
+Display *disp_get_default();
+Obj *scr_act();
+Obj *layer_top();
+Obj *layer_sys();
+coord_t disp_get_hor_res();
+coord_t disp_get_ver_res();
+
+// The application window: a top-level widget holding the Display at (0, 0).
+class AppWindow : public QWidget {
+public:
+    explicit AppWindow(const QString &title);
+    Display *display() const { return display_; }
+    // Shows 1280 x 800 when the primary screen is large enough, maximised otherwise; false without
+    // a primary screen (the caller treats it as a window failure).
+    bool show_for_screen();
+    bool close_requested() const { return close_requested_; }
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    Display *display_ = nullptr;
+    bool close_requested_ = false;
+};
+
+// Finds an object by objectName under the display (nullptr when none).
+Obj *find(const QWidget *root, const QString &name);
+
+} // namespace lvq

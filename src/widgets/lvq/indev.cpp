@@ -1,0 +1,625 @@
+#include "widgets/lvq/indev.h"
+
+#include "widgets/lvq/anim.h"
+#include "widgets/lvq/display.h"
+#include "widgets/lvq/obj_p.h"
+#include "widgets/lvq/timer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace lvq {
+
+namespace {
+
+Indev g_indev;
+Group *g_default_group = nullptr;
+std::vector<Group *> g_groups;
+
+constexpr uint32_t SCROLL_ANIM_TIME_MIN = 200;
+constexpr uint32_t SCROLL_ANIM_TIME_MAX = 400;
+
+// After an event: was the processing reset (pressed or scrolled object deleted or hidden)?
+bool reset_check() {
+    return g_indev.reset_query;
+}
+
+void send(Obj *o, event_code_t code) {
+    event_send(o, code, &g_indev);
+}
+
+bool in_subtree(const Obj *root, const Obj *o) {
+    return o && (o == root || root->isAncestorOf(o));
+}
+
+void scroll_x_exec(void *var, int32_t v);
+void scroll_y_exec(void *var, int32_t v);
+
+} // namespace
+
+// ---------------------------------------------------------------- queries
+
+Indev *indev_get_act() {
+    return &g_indev;
+}
+void indev_get_point(const Indev *indev, Point *p) {
+    *p = (indev ? indev : &g_indev)->act_point;
+}
+void indev_get_vect(const Indev *indev, Point *p) {
+    *p = (indev ? indev : &g_indev)->vect;
+}
+void indev_get_scroll_sum(const Indev *indev, Point *p) {
+    *p = (indev ? indev : &g_indev)->scroll_sum;
+}
+coord_t indev_get_scroll_limit(const Indev *indev) {
+    return (indev ? indev : &g_indev)->scroll_limit;
+}
+Obj *indev_get_scroll_obj(const Indev *indev) {
+    return (indev ? indev : &g_indev)->scroll_obj.data();
+}
+dir_t indev_get_scroll_dir(const Indev *indev) {
+    return (indev ? indev : &g_indev)->scroll_dir;
+}
+Obj *indev_get_obj_act() {
+    return g_indev.act_obj.data();
+}
+
+void indev_wait_release(Indev *indev) {
+    (indev ? indev : &g_indev)->wait_until_release = true;
+}
+
+static void end_scroll(Obj *o, bool send_end);
+
+void indev_reset(Indev *indev, Obj *obj) {
+    Indev &d = indev ? *indev : g_indev;
+    const bool hits_act = !obj || in_subtree(obj, d.act_obj);
+    const bool hits_scroll = !obj || in_subtree(obj, d.scroll_obj);
+    if (hits_act || hits_scroll) {
+        QPointer<Obj> survivor = !hits_scroll ? d.scroll_obj : QPointer<Obj>();
+        const bool active = d.act_obj || d.scroll_obj;
+        d.act_obj = nullptr;
+        d.scroll_obj = nullptr;
+        d.scroll_dir = LV_DIR_NONE;
+        d.scroll_throw_vect = {};
+        d.long_pr_sent = false;
+        d.reset_query = true;
+        if (active && d.cur_pressed) d.wait_until_release = true;
+        if (survivor) end_scroll(survivor, true);
+    }
+    if (!obj || in_subtree(obj, d.last_obj)) d.last_obj = nullptr;
+    if (!obj || in_subtree(obj, d.last_pressed)) d.last_pressed = nullptr;
+}
+
+void indev_forget_subtree(Obj *obj) {
+    if (in_subtree(obj, g_indev.act_obj) || in_subtree(obj, g_indev.scroll_obj) ||
+        in_subtree(obj, g_indev.last_obj) || in_subtree(obj, g_indev.last_pressed))
+        indev_reset(&g_indev, obj);
+}
+
+// Hiding the pressed (or scrolled) object ends the press silently.
+void indev_obj_hidden(Obj *obj) {
+    indev_forget_subtree(obj);
+}
+
+bool scroll_engine_owns(const Obj *obj) {
+    return g_indev.scroll_obj == obj || anim_get(const_cast<Obj *>(obj), scroll_x_exec) ||
+           anim_get(const_cast<Obj *>(obj), scroll_y_exec);
+}
+
+// ---------------------------------------------------------------- hit test
+
+Obj *indev_search_obj(Obj *obj, const Point &p) {
+    if (!obj || obj->has_flag(LV_OBJ_FLAG_HIDDEN)) return nullptr;
+    if (obj->coords().contains(p.x, p.y) || obj->has_flag(LV_OBJ_FLAG_OVERFLOW_VISIBLE)) {
+        const auto &kids = obj->obj_children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (Obj *found = indev_search_obj(*it, p)) return found;
+    }
+    if (!obj->has_flag(LV_OBJ_FLAG_CLICKABLE)) return nullptr;
+    if (obj->has_flag(LV_OBJ_FLAG_ADV_HITTEST)) return obj->hit_test(p) ? obj : nullptr;
+    Area a = obj->coords();
+    area_increase(&a, obj->ext_click_area, obj->ext_click_area);
+    return a.contains(p.x, p.y) ? obj : nullptr;
+}
+
+static Obj *search_layers(const Point &p) {
+    if (Obj *o = indev_search_obj(layer_sys(), p)) return o;
+    if (Obj *o = indev_search_obj(layer_top(), p)) return o;
+    return indev_search_obj(scr_act(), p);
+}
+
+// ---------------------------------------------------------------- scrolling primitives
+
+// Moves the content of o by (dx, dy): the scroll offset decreases by the same amount.
+static void scroll_by_raw(Obj *o, coord_t dx, coord_t dy) {
+    if (!dx && !dy) return;
+    o->in().scroll_x -= dx;
+    o->in().scroll_y -= dy;
+    layout_shift_children(o, dx, dy);
+    obj_invalidate(o);
+    event_send(o, LV_EVENT_SCROLL);
+}
+
+static void end_scroll(Obj *o, bool send_end) {
+    if (!obj_registry_contains(o)) return;
+    obj_clear_state(o, LV_STATE_SCROLLED);
+    if (send_end) event_send(o, LV_EVENT_SCROLL_END, &g_indev);
+}
+
+namespace {
+
+void scroll_x_exec(void *var, int32_t v) {
+    Obj *o = static_cast<Obj *>(var);
+    scroll_by_raw(o, o->in().scroll_x - v, 0);
+}
+void scroll_y_exec(void *var, int32_t v) {
+    Obj *o = static_cast<Obj *>(var);
+    scroll_by_raw(o, 0, o->in().scroll_y - v);
+}
+
+void scroll_anim_ready(Anim *a) {
+    Obj *o = static_cast<Obj *>(a->var);
+    if (!obj_registry_contains(o) || g_indev.scroll_obj == o) return;
+    // the other axis may still be animating
+    if (anim_get(o, scroll_x_exec) || anim_get(o, scroll_y_exec)) return;
+    end_scroll(o, true);
+}
+
+uint32_t scroll_anim_time(coord_t d) {
+    const uint32_t t = static_cast<uint32_t>(std::abs(d)) * 1000 / 640;
+    return std::clamp(t, SCROLL_ANIM_TIME_MIN, SCROLL_ANIM_TIME_MAX);
+}
+
+void start_scroll_anim(Obj *o, bool hor, coord_t from, coord_t to) {
+    Anim a;
+    anim_init(&a);
+    anim_set_var(&a, o);
+    anim_set_exec_cb(&a, hor ? scroll_x_exec : scroll_y_exec);
+    anim_set_values(&a, from, to);
+    anim_set_time(&a, scroll_anim_time(to - from));
+    anim_set_path_cb(&a, anim_path_ease_out);
+    anim_set_ready_cb(&a, scroll_anim_ready);
+    anim_start(&a);
+}
+
+// Scroll extents on one axis: content hidden at the start and at the end.
+void extents(const Obj *o, bool hor, coord_t *start, coord_t *end) {
+    *start = hor ? obj_get_scroll_left(o) : obj_get_scroll_top(o);
+    *end = hor ? obj_get_scroll_right(o) : obj_get_scroll_bottom(o);
+}
+
+} // namespace
+
+void obj_scroll_by(Obj *obj, coord_t dx, coord_t dy, anim_enable_t anim) {
+    if (!obj || (!dx && !dy)) return;
+    if (!anim) {
+        anim_del(obj, dx ? scroll_x_exec : nullptr);
+        if (dy) anim_del(obj, scroll_y_exec);
+        scroll_by_raw(obj, dx, dy);
+        return;
+    }
+    obj_add_state(obj, LV_STATE_SCROLLED);
+    if (event_send(obj, LV_EVENT_SCROLL_BEGIN) == Res::Inv) return;
+    if (dx) start_scroll_anim(obj, true, obj->in().scroll_x, obj->in().scroll_x - dx);
+    if (dy) start_scroll_anim(obj, false, obj->in().scroll_y, obj->in().scroll_y - dy);
+}
+
+void obj_scroll_by_bounded(Obj *obj, coord_t dx, coord_t dy, anim_enable_t anim) {
+    if (!obj) return;
+    obj_update_layout(obj);
+    auto bound = [obj](bool hor, coord_t d) {
+        coord_t s_start, s_end;
+        extents(obj, hor, &s_start, &s_end);
+        const coord_t cur = hor ? obj->in().scroll_x : obj->in().scroll_y;
+        const coord_t mx = std::max<coord_t>(0, cur + s_end);
+        const coord_t target = std::clamp<coord_t>(cur - d, 0, mx);
+        return cur - target;
+    };
+    obj_scroll_by(obj, bound(true, dx), bound(false, dy), anim);
+}
+
+void obj_scroll_to(Obj *obj, coord_t x, coord_t y, anim_enable_t anim) {
+    if (obj) obj_scroll_by(obj, obj->in().scroll_x - x, obj->in().scroll_y - y, anim);
+}
+void obj_scroll_to_x(Obj *obj, coord_t x, anim_enable_t anim) {
+    if (obj) obj_scroll_by(obj, obj->in().scroll_x - x, 0, anim);
+}
+void obj_scroll_to_y(Obj *obj, coord_t y, anim_enable_t anim) {
+    if (obj) obj_scroll_by(obj, 0, obj->in().scroll_y - y, anim);
+}
+
+void obj_scroll_to_view(Obj *obj, anim_enable_t anim) {
+    Obj *p = obj_get_parent(obj);
+    if (!p) return;
+    obj_update_layout(obj);
+    Area cb;
+    obj_get_content_coords(p, &cb);
+    const Area &c = obj->coords();
+    coord_t dx = 0, dy = 0;
+    if (c.x1 < cb.x1)
+        dx = cb.x1 - c.x1;
+    else if (c.x2 > cb.x2)
+        dx = std::max(cb.x2 - c.x2, cb.x1 - c.x1);
+    if (c.y1 < cb.y1)
+        dy = cb.y1 - c.y1;
+    else if (c.y2 > cb.y2)
+        dy = std::max(cb.y2 - c.y2, cb.y1 - c.y1);
+    if (!(p->scroll_dir & LV_DIR_HOR)) dx = 0;
+    if (!(p->scroll_dir & LV_DIR_VER)) dy = 0;
+    obj_scroll_by_bounded(p, dx, dy, anim);
+}
+
+bool obj_is_scrolling(const Obj *obj) {
+    return scroll_engine_owns(obj);
+}
+
+// ---------------------------------------------------------------- scroll engine
+
+// Finds the object to scroll for the gesture so far (scroll_sum), walking up from the pressed object.
+static Obj *find_scroll_obj(dir_t *dir_out) {
+    Indev &d = g_indev;
+    const bool hor = std::abs(d.scroll_sum.x) > std::abs(d.scroll_sum.y);
+    const coord_t sum = hor ? d.scroll_sum.x : d.scroll_sum.y;
+    const obj_flag_t chain = hor ? LV_OBJ_FLAG_SCROLL_CHAIN_HOR : LV_OBJ_FLAG_SCROLL_CHAIN_VER;
+    Obj *candidate = nullptr;
+    for (Obj *o = d.act_obj; o; o = o->parent_obj()) {
+        if (!o->has_flag(LV_OBJ_FLAG_SCROLLABLE)) {
+            if (!o->has_flag(chain)) break;
+            continue;
+        }
+        if (o->scroll_dir & (hor ? LV_DIR_HOR : LV_DIR_VER)) {
+            coord_t s_start, s_end;
+            extents(o, hor, &s_start, &s_end);
+            if (std::abs(sum) >= d.scroll_limit) {
+                // a finger moving towards the end brings the start into view
+                if ((sum > 0 && s_start > 0) || (sum < 0 && s_end > 0)) {
+                    *dir_out = hor ? LV_DIR_HOR : LV_DIR_VER;
+                    return o;
+                }
+                if (!candidate && (s_start > 0 || s_end > 0)) candidate = o;
+            }
+        }
+        if (!o->has_flag(chain)) break;
+    }
+    if (candidate) *dir_out = hor ? LV_DIR_HOR : LV_DIR_VER;
+    return candidate;
+}
+
+// A drag beyond an end: elastic objects follow at half speed, others stop at the end.
+static coord_t elastic_diff(const Obj *o, coord_t diff, bool hor) {
+    if (!diff) return 0;
+    coord_t s_start, s_end;
+    extents(o, hor, &s_start, &s_end);
+    const coord_t room = diff > 0 ? s_start : s_end;
+    const coord_t mag = std::abs(diff), sign = diff > 0 ? 1 : -1;
+    if (o->has_flag(LV_OBJ_FLAG_SCROLL_ELASTIC)) {
+        if (room <= 0) return diff / 2;
+        if (mag > room) return sign * (room + (mag - room) / 2);
+        return diff;
+    }
+    if (room <= 0) return 0;
+    return sign * std::min(mag, room);
+}
+
+static void scroll_handler() {
+    Indev &d = g_indev;
+    if (!d.scroll_obj) {
+        d.scroll_sum.x += d.vect.x;
+        d.scroll_sum.y += d.vect.y;
+        dir_t dir = LV_DIR_NONE;
+        Obj *found = find_scroll_obj(&dir);
+        if (!found) return;
+        d.scroll_obj = found;
+        d.scroll_dir = dir;
+        anim_del(found, scroll_x_exec);
+        anim_del(found, scroll_y_exec);
+        obj_add_state(found, LV_STATE_SCROLLED);
+        send(found, LV_EVENT_SCROLL_BEGIN);
+        if (reset_check() || !d.scroll_obj) return;
+    }
+    Obj *o = d.scroll_obj;
+    const coord_t dx = d.scroll_dir == LV_DIR_HOR ? elastic_diff(o, d.vect.x, true) : 0;
+    const coord_t dy = d.scroll_dir == LV_DIR_VER ? elastic_diff(o, d.vect.y, false) : 0;
+    scroll_by_raw(o, dx, dy);
+}
+
+// After the release: momentum, then the way back from beyond an end, then SCROLL_END.
+static void throw_handler() {
+    Indev &d = g_indev;
+    Obj *o = d.scroll_obj;
+    if (!o) return;
+    const bool hor = d.scroll_dir == LV_DIR_HOR;
+    coord_t &v = hor ? d.scroll_throw_vect.x : d.scroll_throw_vect.y;
+    (hor ? d.scroll_throw_vect.y : d.scroll_throw_vect.x) = 0;
+    if (!o->has_flag(LV_OBJ_FLAG_SCROLL_MOMENTUM)) {
+        v = 0;
+    } else {
+        v = v * (100 - d.scroll_throw) / 100;
+        coord_t s_start, s_end;
+        extents(o, hor, &s_start, &s_end);
+        const bool beyond = s_start < 0 || s_end < 0;
+        if (o->has_flag(LV_OBJ_FLAG_SCROLL_ELASTIC) && beyond) v /= 2; // brakes hard once past an end
+        const coord_t moved = elastic_diff(o, v, hor);
+        if (!o->has_flag(LV_OBJ_FLAG_SCROLL_ELASTIC) && moved != v) v = 0;
+        scroll_by_raw(o, hor ? moved : 0, hor ? 0 : moved);
+        if (!obj_registry_contains(o) || d.scroll_obj != o) return;
+    }
+    if (v != 0) return;
+    // Finished. An elastic object left beyond an end animates back; its SCROLL_END comes at the end.
+    d.scroll_obj = nullptr;
+    d.scroll_dir = LV_DIR_NONE;
+    coord_t s_start, s_end;
+    extents(o, hor, &s_start, &s_end);
+    const coord_t cur = hor ? o->in().scroll_x : o->in().scroll_y;
+    coord_t target = cur;
+    if (s_start < 0)
+        target = 0;
+    else if (s_end < 0)
+        target = std::max<coord_t>(0, cur + s_end);
+    if (target != cur) {
+        start_scroll_anim(o, hor, cur, target);
+        return;
+    }
+    end_scroll(o, true);
+}
+
+// ---------------------------------------------------------------- pointer processing
+
+static void click_focus() {
+    Indev &d = g_indev;
+    Obj *o = d.act_obj;
+    if (!o || !o->has_flag(LV_OBJ_FLAG_CLICK_FOCUSABLE) || d.last_pressed == o) return;
+    Obj *old = d.last_pressed;
+    d.last_pressed = o;
+    if (old) {
+        send(old, LV_EVENT_DEFOCUSED);
+        if (reset_check()) return;
+    }
+    if (d.act_obj) send(d.act_obj, LV_EVENT_FOCUSED);
+}
+
+static void proc_press() {
+    Indev &d = g_indev;
+    if (d.wait_until_release) return;
+    Obj *obj = d.act_obj;
+    bool searched = false;
+    if (!obj) {
+        obj = search_layers(d.act_point);
+        searched = true;
+    } else if (!d.scroll_obj && !obj->has_flag(LV_OBJ_FLAG_PRESS_LOCK)) {
+        obj = search_layers(d.act_point);
+        searched = true;
+    }
+    // A new press stops the momentum of the previous gesture.
+    if (searched && d.scroll_obj && !d.act_obj) {
+        d.scroll_throw_vect = {};
+        throw_handler();
+        if (reset_check()) return;
+    }
+    if (obj != d.act_obj) {
+        d.last_point = d.act_point;
+        if (d.act_obj) {
+            Obj *old = d.act_obj;
+            send(old, LV_EVENT_PRESS_LOST);
+            if (reset_check()) return;
+        }
+        d.act_obj = obj;
+        d.last_obj = obj;
+        if (obj) {
+            d.pr_timestamp = tick_get();
+            d.long_pr_sent = false;
+            d.scroll_sum = {};
+            d.scroll_dir = LV_DIR_NONE;
+            d.vect = {};
+            send(obj, LV_EVENT_PRESSED);
+            if (reset_check() || d.wait_until_release) return;
+            click_focus();
+            if (reset_check()) return;
+        }
+    }
+    d.vect = {d.act_point.x - d.last_point.x, d.act_point.y - d.last_point.y};
+    d.scroll_throw_vect = {(d.scroll_throw_vect.x + d.vect.x) / 2, (d.scroll_throw_vect.y + d.vect.y) / 2};
+    if (!d.act_obj) return;
+    send(d.act_obj, LV_EVENT_PRESSING);
+    if (reset_check() || d.wait_until_release || !d.act_obj) return;
+    scroll_handler();
+    if (reset_check() || !d.act_obj) return;
+    if (!d.scroll_obj && !d.long_pr_sent && tick_elaps(d.pr_timestamp) > d.long_press_time) {
+        d.long_pr_sent = true;
+        d.longpr_rep_timestamp = tick_get();
+        send(d.act_obj, LV_EVENT_LONG_PRESSED);
+        if (reset_check() || !d.act_obj) return;
+    } else if (!d.scroll_obj && d.long_pr_sent &&
+               tick_elaps(d.longpr_rep_timestamp) > d.long_press_repeat_time) {
+        d.longpr_rep_timestamp = tick_get();
+        send(d.act_obj, LV_EVENT_LONG_PRESSED_REPEAT);
+    }
+}
+
+static void proc_release() {
+    Indev &d = g_indev;
+    if (d.wait_until_release) {
+        d.wait_until_release = false;
+        d.act_obj = nullptr;
+        d.last_obj = nullptr;
+        d.pr_timestamp = 0;
+        d.longpr_rep_timestamp = 0;
+        return;
+    }
+    if (Obj *obj = d.act_obj) {
+        Obj *scroll = d.scroll_obj;
+        send(obj, LV_EVENT_RELEASED);
+        if (reset_check()) return;
+        if (!scroll) {
+            if (!d.long_pr_sent && d.act_obj) {
+                send(d.act_obj, LV_EVENT_SHORT_CLICKED);
+                if (reset_check()) return;
+            }
+            if (d.act_obj) {
+                send(d.act_obj, LV_EVENT_CLICKED);
+                if (reset_check()) return;
+            }
+        } else if (d.scroll_obj) {
+            send(d.scroll_obj, LV_EVENT_SCROLL_THROW_BEGIN);
+            if (reset_check()) return;
+        }
+        d.act_obj = nullptr;
+        d.pr_timestamp = 0;
+        d.longpr_rep_timestamp = 0;
+    }
+    if (d.scroll_obj) throw_handler();
+}
+
+static void read_once(bool pressed, const Point &p) {
+    Indev &d = g_indev;
+    d.reset_query = false;
+    d.act_point = p;
+    if (pressed)
+        proc_press();
+    else
+        proc_release();
+    d.last_point = d.act_point;
+}
+
+void indev_queue_press(const Point &p) {
+    g_indev.queue.push_back({true, p});
+    g_indev.cur_pressed = true;
+    g_indev.cur_point = p;
+}
+void indev_queue_release(const Point &p) {
+    g_indev.queue.push_back({false, p});
+    g_indev.cur_pressed = false;
+    g_indev.cur_point = p;
+}
+void indev_set_point(const Point &p) {
+    g_indev.cur_point = p;
+}
+void indev_queue_key(uint32_t key) {
+    g_indev.keys.push_back(key);
+}
+
+void indev_read_task() {
+    Indev &d = g_indev;
+    while (!d.keys.empty()) {
+        const uint32_t k = d.keys.front();
+        d.keys.pop_front();
+        group_send_data(g_default_group, k);
+    }
+    const uint32_t now = tick_get();
+    if (d.queue.empty() && now - d.last_read < d.read_period) return;
+    d.last_read = now;
+    while (!d.queue.empty()) {
+        const Indev::Transition t = d.queue.front();
+        d.queue.pop_front();
+        read_once(t.pressed, t.point);
+    }
+    read_once(d.cur_pressed, d.cur_point);
+}
+
+void indev_clear() {
+    Indev &d = g_indev;
+    const Indev fresh;
+    d.queue.clear();
+    d.keys.clear();
+    d.act_obj = d.last_obj = d.scroll_obj = d.last_pressed = nullptr;
+    d.act_point = d.last_point = d.vect = d.scroll_sum = d.scroll_throw_vect = {};
+    d.scroll_dir = LV_DIR_NONE;
+    d.long_pr_sent = d.wait_until_release = d.reset_query = false;
+    d.cur_pressed = false;
+    d.cur_point = {};
+    d.last_read = tick_get();
+    d.read_period = fresh.read_period;
+}
+
+// ---------------------------------------------------------------- group
+
+Group *group_create() {
+    Group *g = new Group;
+    g_groups.push_back(g);
+    return g;
+}
+
+void group_del(Group *group) {
+    if (!group) return;
+    if (g_default_group == group) g_default_group = nullptr;
+    g_groups.erase(std::remove(g_groups.begin(), g_groups.end(), group), g_groups.end());
+    delete group;
+}
+
+Group *group_get_default() {
+    return g_default_group;
+}
+void group_set_default(Group *group) {
+    g_default_group = group;
+}
+
+void group_add_obj(Group *group, Obj *obj) {
+    if (!group || !obj) return;
+    group_remove_obj(obj);
+    group->objs.emplace_back(obj);
+    if (!group->focused) group->focused = obj;
+}
+
+void group_remove_obj_internal(Obj *obj) {
+    for (Group *g : g_groups) {
+        g->objs.erase(std::remove_if(g->objs.begin(), g->objs.end(),
+                                     [obj](const QPointer<Obj> &p) { return !p || p == obj; }),
+                      g->objs.end());
+        if (g->focused == obj) g->focused = g->objs.empty() ? nullptr : g->objs.front().data();
+    }
+}
+
+void group_remove_obj(Obj *obj) {
+    group_remove_obj_internal(obj);
+}
+
+void group_remove_all_objs(Group *group) {
+    if (!group) return;
+    group->objs.clear();
+    group->focused = nullptr;
+}
+
+void group_focus_obj(Obj *obj) {
+    for (Group *g : g_groups) {
+        for (const auto &p : g->objs) {
+            if (p != obj) continue;
+            if (g->focused == obj) return;
+            QPointer<Obj> old = g->focused;
+            g->focused = obj;
+            if (old) event_send(old, LV_EVENT_DEFOCUSED);
+            if (obj_registry_contains(obj)) event_send(obj, LV_EVENT_FOCUSED);
+            return;
+        }
+    }
+}
+
+Obj *group_get_focused(const Group *group) {
+    return group ? group->focused.data() : nullptr;
+}
+void group_set_editing(Group *group, bool edit) {
+    if (group) group->editing = edit;
+}
+bool group_get_editing(const Group *group) {
+    return group && group->editing;
+}
+
+Res group_send_data(Group *group, uint32_t key) {
+    Obj *o = group_get_focused(group);
+    if (!o) return Res::Ok;
+    return event_send(o, LV_EVENT_KEY, &key);
+}
+
+// ---------------------------------------------------------------- the handler
+
+void timer_handler() {
+    static bool running = false;
+    if (running) return;
+    running = true;
+    indev_read_task();
+    sched_handler();
+    anim_timer_handler();
+    update_layout();
+    running = false;
+}
+
+} // namespace lvq

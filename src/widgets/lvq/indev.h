@@ -1,0 +1,93 @@
+#pragma once
+// The pointer processor, the scroll engine and the input group.
+//
+// The Display queues press and release transitions and keeps the latest pointer position; every
+// 30 ms (and at once when a transition is queued) timer_handler reads them like the library's input
+// driver: hit test through non-clickable objects and the layers, press lock, long press and repeat,
+// click semantics, scroll detection after 10 px with chaining, elastic ends and momentum.
+#include "widgets/lvq/obj.h"
+
+#include <QPointer>
+
+#include <deque>
+#include <vector>
+
+namespace lvq {
+
+class Indev {
+public:
+    // the library's default driver configuration
+    uint32_t read_period = 30;
+    uint32_t long_press_time = 400;
+    uint32_t long_press_repeat_time = 100;
+    coord_t scroll_limit = 10;
+    uint8_t scroll_throw = 10; // percent of speed lost per read
+
+    // processing state
+    Point act_point{}, last_point{}, vect{}, scroll_sum{}, scroll_throw_vect{};
+    QPointer<Obj> act_obj, last_obj, scroll_obj, last_pressed;
+    dir_t scroll_dir = LV_DIR_NONE;
+    uint32_t pr_timestamp = 0, longpr_rep_timestamp = 0;
+    bool long_pr_sent = false;
+    bool wait_until_release = false;
+    bool reset_query = false;
+
+    // input queued by the Display
+    struct Transition {
+        bool pressed;
+        Point point;
+    };
+    std::deque<Transition> queue;
+    Point cur_point{};
+    bool cur_pressed = false;
+    uint32_t last_read = 0;
+    std::deque<uint32_t> keys;
+};
+
+// The one pointer input device.
+Indev *indev_get_act();
+void indev_get_point(const Indev *indev, Point *point);
+void indev_get_vect(const Indev *indev, Point *point);
+void indev_get_scroll_sum(const Indev *indev, Point *point);
+coord_t indev_get_scroll_limit(const Indev *indev);
+Obj *indev_get_scroll_obj(const Indev *indev);
+dir_t indev_get_scroll_dir(const Indev *indev);
+Obj *indev_get_obj_act();
+// Ignore the rest of the current press (nothing gets events until the release).
+void indev_wait_release(Indev *indev);
+// Forget obj (or everything with nullptr) as pressed or scrolled object.
+void indev_reset(Indev *indev, Obj *obj);
+Obj *indev_search_obj(Obj *root, const Point &p);
+
+// Queued input (Display). Positions are Display coordinates.
+void indev_queue_press(const Point &p);
+void indev_queue_release(const Point &p);
+void indev_set_point(const Point &p);
+void indev_queue_key(uint32_t key);
+// Runs the queued transitions and a read if one is due (timer_handler).
+void indev_read_task();
+// Drops all queued input and processing state (tests).
+void indev_clear();
+
+// The input group: a list of objects with a focused one; keys go to the focused object.
+class Group {
+public:
+    std::vector<QPointer<Obj>> objs;
+    QPointer<Obj> focused;
+    bool editing = false;
+};
+Group *group_create();
+void group_del(Group *group);
+Group *group_get_default();
+void group_set_default(Group *group);
+void group_add_obj(Group *group, Obj *obj);
+void group_remove_obj(Obj *obj);
+void group_remove_all_objs(Group *group);
+void group_focus_obj(Obj *obj);
+Obj *group_get_focused(const Group *group);
+void group_set_editing(Group *group, bool edit);
+bool group_get_editing(const Group *group);
+// Sends LV_EVENT_KEY with the key to the focused object.
+Res group_send_data(Group *group, uint32_t key);
+
+} // namespace lvq
