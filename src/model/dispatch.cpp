@@ -217,6 +217,8 @@ void lock_state_changed(bool locked) {
     if (locked == g_lock_state) return;
     g_lock_state = locked;
     if (locked) {
+        // Panel keys and re-reads of words 2-53 stop at once, whether or not a screen is shown.
+        ui_locked = true;
         if (ui_hooks.lock_screen_open_unlock) ui_hooks.lock_screen_open_unlock();
         return;
     }

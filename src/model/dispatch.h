@@ -18,8 +18,9 @@ void link_dispatch();
 // are terminated in place).
 void dispatch_frame(uint8_t *frame, size_t n);
 
-// The mixer reported its panel lock state (word 2279). A change to locked opens the lock screen;
-// a change to unlocked hides it, clears ui_locked and refreshes the lamps; no change does nothing.
+// The mixer reported its panel lock state (word 2279). A change to locked sets ui_locked and opens
+// the lock screen in unlock mode; a change to unlocked hides it, clears ui_locked and refreshes the
+// lamps; no change does nothing.
 void lock_state_changed(bool locked);
 
 // Forgets the pass state (previous flags, sender time, lock state, sync markers); for tests.

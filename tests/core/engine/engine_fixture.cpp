@@ -82,10 +82,7 @@ void install_recording_hooks() {
     ui_hooks.toast_show = [](const ui_toast *t) {
         rec.toasts.push_back({t->text, t->color, t->ms, t->font_px, t->modal});
     };
-    ui_hooks.lock_screen_open_unlock = [] {
-        rec.lock_opens++;
-        ui_locked = true;
-    };
+    ui_hooks.lock_screen_open_unlock = [] { rec.lock_opens++; };
     ui_hooks.lock_screen_hide = [] { rec.lock_hides++; };
     ui_hooks.password_change_succeeded = [] { rec.password_ok++; };
     ui_hooks.factory_reset_succeeded = [] { rec.reset_ok++; };
