@@ -189,6 +189,22 @@ def _speed_up_fonttools():
     _g_l_y_f.table__g_l_y_f.getGlyphID = get_glyph_id
 
 
+# The subset gets a family name of its own, so that a font library never mixes it up with the
+# complete font of the same name that the system may have installed.
+FAMILY = "WenQuanYi Micro Hei KTM20"
+POSTSCRIPT_NAME = "WenQuanYiMicroHei-KTM20"
+
+
+def rename(font):
+    for rec in font["name"].names:
+        if rec.nameID in (1, 4, 16, 18):
+            rec.string = FAMILY
+        elif rec.nameID == 3:
+            rec.string = FAMILY + " (interface subset)"
+        elif rec.nameID == 6:
+            rec.string = POSTSCRIPT_NAME
+
+
 def subset_bytes(font_path, number, chars):
     from fontTools import subset
     from fontTools.ttLib import TTFont
@@ -204,6 +220,7 @@ def subset_bytes(font_path, number, chars):
     sub = subset.Subsetter(opts)
     sub.populate(unicodes=[ord(c) for c in chars])
     sub.subset(font)
+    rename(font)
     buf = io.BytesIO()
     font.save(buf)
     return buf.getvalue(), len(font.getGlyphOrder())
