@@ -56,6 +56,36 @@ void emit_text(sim_engine *e, int peer, uint8_t cmd, const std::string &text) {
     emit(e, peer, cmd, reinterpret_cast<const uint8_t *>(text.data()), text.size());
 }
 
+// Ids of a pair-list frame, for telling whether a newer report makes an older one pointless.
+bool covers(const sim_report &newer, const sim_report &older) {
+    if (newer.bytes[2] != CMD_PARAM_REPORT || older.bytes[2] != CMD_PARAM_REPORT) return false;
+    for (size_t i = 3; i + 4 <= size_t(older.len) - 2; i += 4) {
+        bool found = false;
+        for (size_t k = 3; !found && k + 4 <= size_t(newer.len) - 2; k += 4)
+            found = newer.bytes[k] == older.bytes[i] && newer.bytes[k + 1] == older.bytes[i + 1];
+        if (!found) return false;
+    }
+    return true;
+}
+
+// A report waiting for its echo. A newer value of the same words replaces it, and a client that
+// echoes nothing cannot make the queue grow without bound.
+void queue_report(sim_engine *e, sim_peer &peer, const sim_report &r) {
+    for (auto it = peer.pending.begin(); it != peer.pending.end();) {
+        if (covers(r, *it)) {
+            it = peer.pending.erase(it);
+            e->stats.superseded++;
+        } else {
+            ++it;
+        }
+    }
+    if (peer.pending.size() >= SIM_PENDING_MAX) {
+        peer.pending.pop_front();
+        e->stats.expired++;
+    }
+    peer.pending.push_back(r);
+}
+
 // A frame the clients must echo (cmd 37, cmd 96); resent until it comes back.
 void report_to(sim_engine *e, uint8_t cmd, const std::vector<uint8_t> &payload, const std::vector<int> &ids,
                uint32_t now) {
@@ -74,7 +104,7 @@ void report_to(sim_engine *e, uint8_t cmd, const std::vector<uint8_t> &payload, 
         e->out.push_back(pkt);
         e->stats.frames_out++;
         e->stats.reports++;
-        e->peers[id].pending.push_back(r);
+        queue_report(e, e->peers[id], r);
     }
 }
 

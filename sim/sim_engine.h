@@ -25,6 +25,7 @@ constexpr uint16_t SIM_MEDIA_OWNER_FIRST = 2269, SIM_MEDIA_OWNER_LAST = 2280;
 constexpr uint16_t SIM_PANEL_KEY = 1, SIM_PANEL_ENCODER_BASE = 53;
 constexpr int SIM_PANEL_ENCODERS = 51; // controls 53 to 103
 constexpr size_t SIM_TEXT_MAX = FRAME_BUF_SIZE - 5;
+constexpr size_t SIM_PENDING_MAX = 256; // reports per client waiting for their echo
 
 struct sim_config {
     uint16_t device_code = DEVICE_CODE;
@@ -70,9 +71,10 @@ struct sim_stats {
     uint64_t reports = 0; // cmd 37 and cmd 96 frames sent (first transmissions)
     uint64_t echoes = 0;  // ...echoed back
     uint64_t resent = 0;
-    uint64_t expired = 0; // ...given up without an echo
-    uint64_t writes = 0;  // parameter pairs written by clients
-    uint64_t reads = 0;   // parameter ids read by clients
+    uint64_t expired = 0;    // ...given up without an echo
+    uint64_t superseded = 0; // ...replaced by a newer report of the same words before their echo
+    uint64_t writes = 0;     // parameter pairs written by clients
+    uint64_t reads = 0;      // parameter ids read by clients
 };
 
 struct sim_xfer {

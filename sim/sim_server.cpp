@@ -123,13 +123,13 @@ int udp_peer(sim_server *s, const sockaddr_in &from, uint32_t now) {
     return id;
 }
 
-void read_udp(sim_server *s, uint32_t now) {
+void read_udp(sim_server *s, int fd, uint32_t now) {
     uint8_t buf[2048];
     uint8_t storage[sizeof buf];
     for (int k = 0; k < UDP_BATCH; k++) {
         sockaddr_in from{};
         socklen_t len = sizeof from;
-        ssize_t n = recvfrom(s->udp_fd, buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC,
+        ssize_t n = recvfrom(fd, buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC,
                              reinterpret_cast<sockaddr *>(&from), &len);
         if (n < 0) break;
         s->link.datagrams_in++;
@@ -390,6 +390,16 @@ bool sim_server_open(sim_server *s, const sim_options &opt, std::string *error) 
 
     s->udp_fd = open_listener(opt.bind.c_str(), opt.port, SOCK_DGRAM, &s->udp_port, error, "UDP");
     if (s->udp_fd < 0) return false;
+    // The interface discovers mixers by broadcasting to the .255 address of each of its networks,
+    // loopback included. A socket bound to one address does not see those datagrams, so the .255
+    // address of that network is bound as well; the answers leave through the main socket.
+    std::string bcast = opt.bind.substr(0, opt.bind.rfind('.') + 1) + "255";
+    if (opt.bind != "0.0.0.0" && bcast != opt.bind) {
+        std::string ignored;
+        uint16_t p = 0;
+        s->bcast_fd = open_listener(bcast.c_str(), s->udp_port, SOCK_DGRAM, &p, &ignored, "broadcast");
+        if (s->bcast_fd >= 0) sim_log(s, "discovery broadcasts on udp %s:%u", bcast.c_str(), s->udp_port);
+    }
     if (opt.tcp_port >= 0) {
         s->tcp_fd = open_listener("127.0.0.1", opt.tcp_port, SOCK_STREAM, &s->tcp_port, error, "TCP");
         if (s->tcp_fd < 0) {
@@ -482,6 +492,7 @@ void sim_server_poll_once(sim_server *s, int timeout_ms) {
     std::vector<pollfd> fds;
     fds.push_back({s->wake[0], POLLIN, 0});
     fds.push_back({s->udp_fd, POLLIN, 0});
+    fds.push_back({s->bcast_fd, POLLIN, 0}); // ignored by poll while -1
     if (s->tcp_fd >= 0) fds.push_back({s->tcp_fd, POLLIN, 0});
     if (s->control_fd >= 0) fds.push_back({s->control_fd, POLLIN, 0});
     size_t first_stream = fds.size();
@@ -501,8 +512,9 @@ void sim_server_poll_once(sim_server *s, int timeout_ms) {
             char drain[64];
             while (read(s->wake[0], drain, sizeof drain) > 0) {}
         }
-        if (fds[1].revents & POLLIN) read_udp(s, now);
-        size_t k = 2;
+        if (fds[1].revents & POLLIN) read_udp(s, s->udp_fd, now);
+        if (fds[2].revents & POLLIN) read_udp(s, s->bcast_fd, now);
+        size_t k = 3;
         if (s->tcp_fd >= 0 && (fds[k++].revents & POLLIN)) accept_all(s, s->tcp_fd, false, now);
         if (s->control_fd >= 0 && (fds[k++].revents & POLLIN)) accept_all(s, s->control_fd, true, now);
         size_t stream_count = fds.size() - first_stream - (s->stdin_control ? 1 : 0);
@@ -550,7 +562,8 @@ void sim_server_close(sim_server *s) {
     for (auto &st : s->streams)
         close(st->fd);
     s->streams.clear();
-    for (int *fd : {&s->udp_fd, &s->tcp_fd, &s->control_fd, &s->pty_slave_fd, &s->wake[0], &s->wake[1]}) {
+    for (int *fd :
+         {&s->udp_fd, &s->bcast_fd, &s->tcp_fd, &s->control_fd, &s->pty_slave_fd, &s->wake[0], &s->wake[1]}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }

@@ -55,6 +55,7 @@ struct sim_server {
     sim_faults faults;
     sim_link_stats link;
     int udp_fd = -1;
+    int bcast_fd = -1; // the .255 address of the bound network, for discovery
     int tcp_fd = -1;
     int control_fd = -1;
     int pty_slave_fd = -1;

@@ -69,22 +69,37 @@ void digest_password(const uint8_t salt[SIM_SALT_SIZE], const std::string &pwd, 
     }
 }
 
-// Little-endian writer and bounds-checked reader of the state file.
+// Little-endian writer into a buffer that is reused from save to save (a fresh 110 KB buffer each
+// time costs page faults that dominate the write), and a bounds-checked reader.
 struct writer {
-    std::vector<uint8_t> buf;
-    void u8(uint8_t v) { buf.push_back(v); }
+    std::vector<uint8_t> &buf;
+    size_t pos = 0;
+    explicit writer(std::vector<uint8_t> &b) : buf(b) {}
+    uint8_t *room(size_t n) {
+        if (buf.size() < pos + n) buf.resize(pos + n);
+        uint8_t *p = buf.data() + pos;
+        pos += n;
+        return p;
+    }
+    void u8(uint8_t v) { *room(1) = v; }
     void u16(uint16_t v) {
-        buf.push_back(uint8_t(v));
-        buf.push_back(uint8_t(v >> 8));
+        uint8_t *p = room(2);
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
     }
     void u32(uint32_t v) {
+        uint8_t *p = room(4);
         for (int i = 0; i < 4; i++)
-            buf.push_back(uint8_t(v >> (8 * i)));
+            p[i] = uint8_t(v >> (8 * i));
     }
-    void bytes(const void *p, size_t n) {
-        const uint8_t *b = static_cast<const uint8_t *>(p);
-        buf.insert(buf.end(), b, b + n);
+    void words(const uint16_t *w, size_t n) {
+        uint8_t *p = room(2 * n);
+        for (size_t i = 0; i < n; i++) {
+            p[2 * i] = uint8_t(w[i]);
+            p[2 * i + 1] = uint8_t(w[i] >> 8);
+        }
     }
+    void bytes(const void *src, size_t n) { memcpy(room(n), src, n); }
 };
 
 struct reader {
@@ -269,41 +284,44 @@ uint32_t sim_crc32(const uint8_t *bytes, size_t n) {
     return crc ^ 0xFFFFFFFFu;
 }
 
-std::vector<uint8_t> sim_store_encode(const sim_store *store) {
-    writer body;
-    body.buf.reserve(120000);
-    body.u16(uint16_t(PARAM_COUNT));
-    for (size_t i = 0; i < PARAM_COUNT; i++)
-        body.u16(store->image[i]);
-    body.bytes(store->strip_names, sizeof store->strip_names);
-    body.u8(SIM_SCENE_COUNT);
+void sim_store_encode_into(const sim_store *store, std::vector<uint8_t> *out) {
+    writer w(*out);
+    w.bytes(MAGIC, sizeof MAGIC);
+    w.u32(VERSION);
+    w.u32(0); // body size, filled in below
+    size_t body = w.pos;
+    w.u16(uint16_t(PARAM_COUNT));
+    w.words(store->image, PARAM_COUNT);
+    w.bytes(store->strip_names, sizeof store->strip_names);
+    w.u8(SIM_SCENE_COUNT);
     for (const sim_scene &scene : store->scenes) {
-        body.bytes(scene.name, sizeof scene.name);
-        body.bytes(scene.strip_names, sizeof scene.strip_names);
-        for (size_t i = 0; i < PARAM_COUNT; i++)
-            body.u16(scene.words[i]);
+        w.bytes(scene.name, sizeof scene.name);
+        w.bytes(scene.strip_names, sizeof scene.strip_names);
+        w.words(scene.words, PARAM_COUNT);
     }
-    body.bytes(store->devname, sizeof store->devname);
-    body.u8(SET_COUNT);
+    w.bytes(store->devname, sizeof store->devname);
+    w.u8(SET_COUNT);
     for (int i = 0; i < SET_COUNT; i++) {
         size_t klen = strlen(SIM_SETTINGS[i].key);
         size_t vlen = strnlen(store->settings[i], SIM_KV_MAX);
-        body.u8(uint8_t(klen));
-        body.bytes(SIM_SETTINGS[i].key, klen);
-        body.u8(uint8_t(vlen));
-        body.bytes(store->settings[i], vlen);
+        w.u8(uint8_t(klen));
+        w.bytes(SIM_SETTINGS[i].key, klen);
+        w.u8(uint8_t(vlen));
+        w.bytes(store->settings[i], vlen);
     }
-    body.bytes(store->password.salt, sizeof store->password.salt);
-    body.bytes(store->password.digest, sizeof store->password.digest);
+    w.bytes(store->password.salt, sizeof store->password.salt);
+    w.bytes(store->password.digest, sizeof store->password.digest);
+    size_t size = w.pos - body;
+    w.u32(sim_crc32(out->data() + body, size));
+    out->resize(w.pos);
+    for (int i = 0; i < 4; i++)
+        (*out)[body - 4 + size_t(i)] = uint8_t(size >> (8 * i));
+}
 
-    writer file;
-    file.buf.reserve(body.buf.size() + 24);
-    file.bytes(MAGIC, sizeof MAGIC);
-    file.u32(VERSION);
-    file.u32(uint32_t(body.buf.size()));
-    file.bytes(body.buf.data(), body.buf.size());
-    file.u32(sim_crc32(body.buf.data(), body.buf.size()));
-    return file.buf;
+std::vector<uint8_t> sim_store_encode(const sim_store *store) {
+    std::vector<uint8_t> out;
+    sim_store_encode_into(store, &out);
+    return out;
 }
 
 bool sim_store_decode(sim_store *store, const uint8_t *bytes, size_t n, std::string *why) {
@@ -401,7 +419,8 @@ sim_load_result sim_store_load(sim_store *store, const char *path, std::string *
 }
 
 bool sim_store_save(const sim_store *store, const char *path, bool sync, std::string *why) {
-    std::vector<uint8_t> bytes = sim_store_encode(store);
+    static thread_local std::vector<uint8_t> bytes;
+    sim_store_encode_into(store, &bytes);
     std::string tmp = std::string(path) + ".tmp." + std::to_string(getpid());
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {

@@ -101,6 +101,7 @@ bool sim_password_acceptable(const std::string &password);
 void sim_random_bytes(void *dst, size_t n);
 
 std::vector<uint8_t> sim_store_encode(const sim_store *store);
+void sim_store_encode_into(const sim_store *store, std::vector<uint8_t> *out);
 // Fills store only when the whole buffer is a valid state; otherwise leaves it untouched and says why.
 bool sim_store_decode(sim_store *store, const uint8_t *bytes, size_t n, std::string *why);
 

@@ -65,6 +65,31 @@ TEST_F(SimLink, identity_answers_with_the_device_code_the_model_and_the_name) {
     EXPECT_EQ(f->bytes[f->bytes.size() - 3], 0); // the name ends with a NUL before the checksum
 }
 
+TEST_F(SimLink, a_discovery_broadcast_on_the_loopback_network_is_answered_from_the_mixer_address) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(sim.port());
+    inet_pton(AF_INET, "127.0.0.255", &to.sin_addr);
+    const uint8_t request[] = {0x80, 0x04, 0x00, 0x00, 0x25, 0x68};
+    ASSERT_EQ(sendto(fd, request, sizeof request, 0, reinterpret_cast<sockaddr *>(&to), sizeof to), 6);
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_GT(poll(&p, 1, 1500), 0);
+    uint8_t buf[256];
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    ssize_t n = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len);
+    close(fd);
+    ASSERT_GE(n, 10);
+    EXPECT_TRUE(frame_check_datagram(buf, size_t(n)));
+    EXPECT_EQ(buf[2], CMD_IDENTITY);
+    EXPECT_EQ(buf[4] << 8 | buf[5], DEVICE_CODE);
+    EXPECT_EQ(ntohl(from.sin_addr.s_addr), INADDR_LOOPBACK);
+    EXPECT_EQ(ntohs(from.sin_port), sim.port());
+}
+
 TEST(SimLinkIdentity, options_make_it_report_another_kind_of_mixer) {
     sim_options opt = test_options();
     opt.config.device_code = 0xE003;

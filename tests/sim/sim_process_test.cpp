@@ -31,7 +31,8 @@ child spawn(const std::vector<std::string> &args) {
         close(out[0]);
         close(err[0]);
         std::vector<char *> argv = {const_cast<char *>(KTM20_SIM_BINARY)};
-        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        for (const auto &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         execv(KTM20_SIM_BINARY, argv.data());
         _exit(127);
@@ -171,7 +172,8 @@ TEST(SimProcess, a_write_acknowledged_before_a_kill_is_there_after_the_restart) 
 
 TEST(SimProcess, the_password_given_on_the_command_line_is_never_printed) {
     temp_dir dir;
-    child c = spawn({"--port", "0", "--verbose", "--password", "Qx7pW2", "--state", (dir.path / "s.bin").string()});
+    child c =
+        spawn({"--port", "0", "--verbose", "--password", "Qx7pW2", "--state", (dir.path / "s.bin").string()});
     std::string port = wait_for(c, UDP_PORT);
     ASSERT_FALSE(port.empty());
     {
