@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::max(claimed * FAT_SECTOR_SIZE, (size + FAT_SECTOR_SIZE - 1) / FAT_SECTOR_SIZE * FAT_SECTOR_SIZE),
         MAX_SECTORS * FAT_SECTOR_SIZE);
     g_image.assign(bytes, 0);
-    std::memcpy(g_image.data(), data, std::min(size, bytes));
+    if (bytes) std::memcpy(g_image.data(), data, std::min(size, bytes));
 
     fat_fs fs;
     if (fat_mount(&fs, &g_disk, 0) != FAT_OK) return 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 
 namespace {
@@ -318,10 +319,10 @@ fat_result dir_start(fat_fs *fs, fat_dir *dir, uint32_t start) {
     return FAT_OK;
 }
 
-// Where entry `index` of a directory lies, walking from its first cluster. For a subdirectory
-// whose chain ends before it, *end is set (the caller may grow the directory).
+// Where entry `index` of a directory lies, walking from its first cluster; *end when the
+// directory is shorter.
 fat_result dir_locate(fat_fs *fs, uint32_t start, uint32_t index, uint32_t *sector, uint32_t *offset,
-                      bool *end, uint32_t *last_cluster) {
+                      bool *end) {
     *end = false;
     if (!start) {
         if (index >= fs->root_entries) {
@@ -339,7 +340,6 @@ fat_result dir_locate(fat_fs *fs, uint32_t start, uint32_t index, uint32_t *sect
         if (chain_next(fs, c, &next) != FAT_OK) return FAT_ERR_CORRUPT;
         if (!next) {
             *end = true;
-            if (last_cluster) *last_cluster = c;
             return FAT_OK;
         }
         c = next;
@@ -622,7 +622,7 @@ fat_result make_short_name(fat_fs *fs, uint32_t start, const std::u32string &nam
         }
     }
     if (base.empty()) base.push_back(U'_');
-    std::vector<std::array<uint8_t, 11>> existing;
+    std::set<std::array<uint8_t, 11>> existing;
     fat_dir dir;
     fat_result r = dir_start(fs, &dir, start);
     if (r != FAT_OK) return r;
@@ -636,7 +636,7 @@ fat_result make_short_name(fat_fs *fs, uint32_t start, const std::u32string &nam
         if (e[0] == DELETED || (e[11] & 0x3F) == ATTR_LFN) continue;
         std::array<uint8_t, 11> n;
         std::memcpy(n.data(), e, 11);
-        existing.push_back(n);
+        existing.insert(n);
     }
     for (uint32_t k = 1; k < 1000000; k++) {
         char tail[9];
@@ -690,31 +690,37 @@ fat_result create_entry(fat_fs *fs, uint32_t start, const std::u32string &name, 
     }
     uint32_t need = lfn_entries + 1;
 
-    // Find `need` free entries in a row, growing a subdirectory by a cluster when it is full.
+    // Find `need` free entries in a row, growing a subdirectory by clusters when it is full.
+    fat_dir dir;
+    fat_result r = dir_start(fs, &dir, start);
+    if (r != FAT_OK) return r;
     uint32_t run_start = 0, run = 0;
-    for (uint32_t index = 0;; index++) {
-        if (index >= (start ? DIR_MAX_ENTRIES : fs->root_entries)) return FAT_ERR_FULL;
-        uint32_t sector, offset, last = 0;
+    for (;;) {
+        uint8_t e[ENTRY];
+        uint32_t sector, offset;
         bool end;
-        fat_result r = dir_locate(fs, start, index, &sector, &offset, &end, &last);
+        r = dir_raw_next(&dir, e, &sector, &offset, &end);
         if (r != FAT_OK) return r;
-        if (end) {
-            if (!start) return FAT_ERR_FULL;
+        if (end) break;
+        if (e[0] == 0 || e[0] == DELETED) {
+            if (run == 0) run_start = dir.index - 1;
+            if (++run == need) break;
+        } else {
+            run = 0;
+        }
+    }
+    if (run < need) {
+        if (!start) return FAT_ERR_FULL;
+        if (run == 0) run_start = dir.index;
+        uint32_t per_cluster = fs->cluster_bytes / ENTRY;
+        for (uint32_t size = dir.index, last = dir.cluster; run < need;
+             size += per_cluster, run += per_cluster) {
+            if (size >= DIR_MAX_ENTRIES) return FAT_ERR_FULL;
             uint32_t c;
             r = alloc_cluster(fs, last, &c);
             if (r == FAT_OK) r = zero_cluster(fs, c);
             if (r != FAT_OK) return r;
-            index--; // look at the same index again, now inside the new cluster
-            continue;
-        }
-        r = load_window(fs, sector);
-        if (r != FAT_OK) return r;
-        uint8_t first = fs->window[offset];
-        if (first == 0 || first == DELETED) {
-            if (run == 0) run_start = index;
-            if (++run == need) break;
-        } else {
-            run = 0;
+            last = c;
         }
     }
 
@@ -722,7 +728,7 @@ fat_result create_entry(fat_fs *fs, uint32_t start, const std::u32string &name, 
     for (uint32_t i = 0; i < need; i++) {
         uint32_t sector, offset;
         bool end;
-        fat_result r = dir_locate(fs, start, run_start + i, &sector, &offset, &end, nullptr);
+        r = dir_locate(fs, start, run_start + i, &sector, &offset, &end);
         if (r != FAT_OK) return r;
         if (end) return FAT_ERR_CORRUPT;
         uint8_t e[ENTRY] = {};
