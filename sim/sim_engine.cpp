@@ -363,6 +363,38 @@ void handle_command(sim_engine *e, int peer, const uint8_t *p, size_t n, uint32_
     }
 }
 
+bool owner_is(const sim_engine *e, const uint16_t own[4]) {
+    const uint16_t *w = e->store.image + SIM_OWNER_WORDS;
+    return (w[0] & SIM_OWNER_HELD) && (w[0] & 0x7FFF) == (own[0] & 0x7FFF) && w[1] == own[1] &&
+           w[2] == own[2] && w[3] == own[3];
+}
+
+// A claim (2278) by a client: the player is taken when free or already this client's, and released
+// only by its holder. Returns the words that changed.
+std::vector<std::pair<uint16_t, uint16_t>> claim_media(sim_engine *e, int peer_id, uint16_t value) {
+    sim_peer &peer = e->peers[peer_id];
+    uint16_t *w = e->store.image + SIM_OWNER_WORDS;
+    bool held = w[0] & SIM_OWNER_HELD;
+    std::vector<std::pair<uint16_t, uint16_t>> changed;
+    if (held && !owner_is(e, peer.own)) return changed; // someone else's: the claim changes nothing
+    uint16_t next[4] = {0, 0, 0, 0};
+    if (value != 0) {
+        next[0] = uint16_t(SIM_OWNER_HELD | (peer.own[0] & 0x7FFF));
+        for (int i = 1; i < 4; i++)
+            next[i] = peer.own[i];
+    }
+    for (int i = 0; i < 4; i++) {
+        if (w[i] != next[i]) changed.emplace_back(uint16_t(SIM_OWNER_WORDS + i), next[i]);
+        w[i] = next[i];
+    }
+    uint16_t claim = value != 0 ? 1 : 0;
+    if (e->store.image[SIM_OWNER_CLAIM] != claim) changed.emplace_back(SIM_OWNER_CLAIM, claim);
+    e->store.image[SIM_OWNER_CLAIM] = claim;
+    e->media_owner = value != 0 ? peer_id : SIM_BROADCAST;
+    if (!changed.empty()) e->dirty = true;
+    return changed;
+}
+
 void handle_write(sim_engine *e, int peer, const uint8_t *p, size_t n, uint32_t now) {
     std::vector<std::pair<uint16_t, uint16_t>> ack, changed;
     bool reset = false;
@@ -376,8 +408,15 @@ void handle_write(sim_engine *e, int peer, const uint8_t *p, size_t n, uint32_t 
         } else if (id == PARAM_FACTORY_RESET) {
             stored = value; // a command register: taken, never kept
             if (value == FACTORY_RESET_CONFIRM_WORD) reset = true;
-        } else if (id == PARAM_SCENE_CURRENT || id == PARAM_PANEL_LOCK) {
-            stored = e->store.image[id]; // only a scene call or a password changes these
+        } else if (id == PARAM_SCENE_CURRENT || id == PARAM_PANEL_LOCK ||
+                   (id >= SIM_OWNER_WORDS && id < SIM_OWNER_CLAIM)) {
+            // Only a scene call, a password or a claim changes these; 2274-2277 name the reader.
+            bool mine = id >= SIM_OWN_WORDS && id < SIM_OWNER_CLAIM;
+            stored = mine ? e->peers[peer].own[id - SIM_OWN_WORDS] : e->store.image[id];
+        } else if (id == SIM_OWNER_CLAIM) {
+            for (auto &c : claim_media(e, peer, value))
+                changed.push_back(c);
+            stored = e->store.image[id];
         } else {
             if (e->store.image[id] != value) {
                 e->store.image[id] = value;
@@ -410,9 +449,11 @@ void handle_write(sim_engine *e, int peer, const uint8_t *p, size_t n, uint32_t 
 void handle_read(sim_engine *e, int peer, const uint8_t *p, size_t n, uint32_t now) {
     std::vector<std::pair<uint16_t, uint16_t>> pairs;
     pairs.reserve(n / 2);
+    const uint16_t *own = e->peers[peer].own;
     for (size_t i = 0; i + 2 <= n; i += 2) {
         uint16_t id = be16(p + i);
-        pairs.emplace_back(id, sim_engine_word(e, id, now));
+        bool mine = id >= SIM_OWN_WORDS && id < SIM_OWN_WORDS + 4;
+        pairs.emplace_back(id, mine ? own[id - SIM_OWN_WORDS] : sim_engine_word(e, id, now));
     }
     e->stats.reads += pairs.size();
     send_pairs(e, peer, CMD_PARAM_READ, pairs);
@@ -677,14 +718,33 @@ std::unique_ptr<sim_engine> sim_engine_create(const sim_config &cfg, uint32_t no
     return e;
 }
 
-void sim_engine_peer_add(sim_engine *e, int peer, bool stream, uint32_t now) {
+void sim_engine_peer_add(sim_engine *e, int peer, bool stream, uint32_t now, uint32_t address,
+                         uint16_t port) {
     sim_peer &p = e->peers[peer];
     p.stream = stream;
     p.last_rx = now;
+    p.own[0] = uint16_t(peer & 0x7FFF);
+    p.own[1] = uint16_t(address >> 16);
+    p.own[2] = uint16_t(address);
+    p.own[3] = port;
 }
 
 void sim_engine_peer_remove(sim_engine *e, int peer) {
     e->peers.erase(peer);
+}
+
+void sim_engine_media_release(sim_engine *e, uint32_t now) {
+    std::vector<std::pair<uint16_t, uint16_t>> changed;
+    for (uint16_t id = SIM_OWNER_WORDS; id < SIM_OWNER_WORDS + 4; id++)
+        if (e->store.image[id] != 0) changed.emplace_back(id, 0);
+    if (e->store.image[SIM_OWNER_CLAIM] != 0) changed.emplace_back(SIM_OWNER_CLAIM, 0);
+    e->media_owner = SIM_BROADCAST;
+    if (changed.empty()) return;
+    for (auto [id, v] : changed)
+        e->store.image[id] = v;
+    e->dirty = true;
+    logf(e, "media player released");
+    report_pairs(e, changed, now);
 }
 
 std::vector<int> sim_engine_listeners(const sim_engine *e, uint32_t now) {
@@ -728,6 +788,12 @@ void sim_engine_tick(sim_engine *e, uint32_t now) {
                      {{PARAM_SCENE_CURRENT, e->store.image[PARAM_SCENE_CURRENT]},
                       {PARAM_PANEL_LOCK, e->store.image[PARAM_PANEL_LOCK]}},
                      now);
+    }
+
+    // A holder that went away leaves the player free for the others.
+    if (e->media_owner != SIM_BROADCAST) {
+        auto it = e->peers.find(e->media_owner);
+        if (it == e->peers.end() || !alive(e, it->second, now)) sim_engine_media_release(e, now);
     }
 
     if (e->media.status_due || e->media.playing_changed || now - e->last_status >= e->cfg.status_period_ms) {
@@ -814,6 +880,7 @@ void sim_engine_lock(sim_engine *e, bool locked, uint32_t now) {
 void sim_engine_factory_reset(sim_engine *e, uint32_t now) {
     sim_store_defaults(&e->store, e->cfg.default_name.c_str(), e->cfg.default_password.c_str());
     clear_xfer(e);
+    e->media_owner = SIM_BROADCAST;
     memset(e->lamps, 0, sizeof e->lamps);
     e->auth_failures = 0;
     e->auth_paused = false;

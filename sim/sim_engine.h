@@ -22,6 +22,11 @@ constexpr uint16_t SIM_LAMP_BASE = 157;
 constexpr int SIM_LAMP_WORDS = 101;
 constexpr uint16_t SIM_METER_FIRST = 2, SIM_METER_LAST = 47;
 constexpr uint16_t SIM_MEDIA_OWNER_FIRST = 2269, SIM_MEDIA_OWNER_LAST = 2280;
+// The media player's owner: 2270-2273 name the client that holds it (bit 15 of 2270 set while it
+// is held), 2274-2277 read differently for every client and name the client reading them, and
+// 2278 is the claim a client writes (1 take or keep, 0 release).
+constexpr uint16_t SIM_OWNER_WORDS = 2270, SIM_OWN_WORDS = 2274, SIM_OWNER_CLAIM = 2278;
+constexpr uint16_t SIM_OWNER_HELD = 0x8000;
 constexpr uint16_t SIM_PANEL_KEY = 1, SIM_PANEL_ENCODER_BASE = 53;
 constexpr int SIM_PANEL_ENCODERS = 51; // controls 53 to 103
 constexpr size_t SIM_TEXT_MAX = FRAME_BUF_SIZE - 5;
@@ -62,6 +67,7 @@ struct sim_peer {
     uint32_t last_rx = 0;
     sim_media_peer media;
     std::deque<sim_report> pending; // own reports waiting for their echo
+    uint16_t own[4] = {0, 0, 0, 0}; // what this client reads in 2274-2277
 };
 
 struct sim_stats {
@@ -95,6 +101,7 @@ struct sim_engine {
     bool dirty = false; // the store changed: persist before sending `out`
     bool meters_live = true;
     int8_t meter_fixed_db = -20;
+    int media_owner = SIM_BROADCAST; // the client holding the media player, if a client does
     int auth_failures = 0;
     uint32_t auth_paused_until = 0;
     bool auth_paused = false;
@@ -108,7 +115,9 @@ struct sim_engine {
 
 std::unique_ptr<sim_engine> sim_engine_create(const sim_config &cfg, uint32_t now);
 
-void sim_engine_peer_add(sim_engine *e, int peer, bool stream, uint32_t now);
+// A new client; `where` (address and port, or 0) goes into the words that name it.
+void sim_engine_peer_add(sim_engine *e, int peer, bool stream, uint32_t now, uint32_t address = 0,
+                         uint16_t port = 0);
 void sim_engine_peer_remove(sim_engine *e, int peer);
 
 // One complete, checked frame from a client.
@@ -129,6 +138,9 @@ void sim_engine_factory_reset(sim_engine *e, uint32_t now);
 void sim_engine_panel(sim_engine *e, uint16_t control, uint16_t value, uint32_t now);
 // Sends a media status (and the position, and the playing item) to every client now.
 void sim_engine_media_changed(sim_engine *e);
+
+// Frees the media player: no client holds it (after a restart nobody does).
+void sim_engine_media_release(sim_engine *e, uint32_t now);
 
 // Peers that receive reports at this moment.
 std::vector<int> sim_engine_listeners(const sim_engine *e, uint32_t now);

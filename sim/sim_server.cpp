@@ -118,7 +118,7 @@ int udp_peer(sim_server *s, const sockaddr_in &from, uint32_t now) {
     int id = s->next_peer++;
     s->udp_peers[key] = id;
     s->endpoints[id] = sim_endpoint{SIM_EP_UDP, from, -1};
-    sim_engine_peer_add(s->engine.get(), id, false, now);
+    sim_engine_peer_add(s->engine.get(), id, false, now, ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
     if (s->opt.verbose) sim_log(s, "client %d: udp %s", id, addr_text(from).c_str());
     return id;
 }
@@ -387,6 +387,7 @@ bool sim_server_open(sim_server *s, const sim_options &opt, std::string *error) 
         sim_media_plug(&s->engine->media, std::move(disk));
     }
     if (!opt.state_path.empty() && !load_state(s, error)) return false;
+    sim_engine_media_release(s->engine.get(), now); // no client holds the player after a start
 
     s->udp_fd = open_listener(opt.bind.c_str(), opt.port, SOCK_DGRAM, &s->udp_port, error, "UDP");
     if (s->udp_fd < 0) return false;

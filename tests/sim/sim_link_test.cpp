@@ -629,6 +629,37 @@ TEST_F(SimLink, pulling_the_disk_shows_in_the_device_state_of_the_next_status) {
     EXPECT_EQ(sim.control("usb plug demo"), "OK 11 songs");
 }
 
+TEST_F(SimLink, the_media_player_belongs_to_the_client_that_claims_it_first) {
+    udp_client other(sim.port());
+    read_word(other, 1);
+    auto words = [](udp_client &c) {
+        auto f = c.ask(CMD_PARAM_READ, id_list({2270, 2271, 2272, 2273, 2274, 2275, 2276, 2277, 2278}));
+        std::vector<uint16_t> v;
+        for (auto [id, w] : f->pairs())
+            v.push_back(w);
+        return v;
+    };
+    // The availability rule of the media page, as the interface applies it.
+    auto available = [](const std::vector<uint16_t> &w) {
+        return w[8] == 0 || !(w[0] & 0x8000) ||
+               ((w[0] & 0x7FFF) == (w[4] & 0x7FFF) && w[1] == w[5] && w[2] == w[6] && w[3] == w[7]);
+    };
+    EXPECT_TRUE(available(words(client)));
+    ASSERT_EQ(client.ask(CMD_PARAM_WRITE, pair_list({{2278, 1}}))->pairs(), (pairs_t{{2278, 1}}));
+    EXPECT_TRUE(available(words(client)));
+    other.echo_reports = false;
+    auto r = other.expect(CMD_PARAM_REPORT);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->pairs().back(), (std::pair<uint16_t, uint16_t>{2278, 1}));
+    other.send_raw(r->bytes);
+    EXPECT_FALSE(available(words(other)));
+    EXPECT_EQ(other.ask(CMD_PARAM_WRITE, pair_list({{2278, 0}}))->pairs(),
+              (pairs_t{{2278, 1}})); // not its to free
+    EXPECT_FALSE(available(words(other)));
+    client.ask(CMD_PARAM_WRITE, pair_list({{2278, 0}}));
+    EXPECT_TRUE(available(words(other)));
+}
+
 TEST_F(SimLink, keys_and_encoders_of_the_panel_arrive_as_cmd_96_and_stop_once_echoed) {
     read_word(client, 1);
     client.echo_reports = false;

@@ -627,3 +627,13 @@ TEST_F(SimEngine, a_restart_after_a_factory_reset_silences_the_mixer_then_report
         reported |= p.bytes[2] == CMD_PARAM_REPORT;
     EXPECT_TRUE(reported);
 }
+
+TEST_F(SimEngine, a_media_player_holder_that_falls_silent_loses_it) {
+    receive(CMD_PARAM_WRITE, pair_list({{2278, 1}}), 1000);
+    EXPECT_EQ(e->store.image[2270] & 0x8000, 0x8000);
+    sim_engine_tick(e.get(), 5000);
+    EXPECT_EQ(e->store.image[2278], 1);
+    sim_engine_tick(e.get(), 1000 + 10000);
+    EXPECT_EQ(e->store.image[2278], 0);
+    EXPECT_EQ(e->store.image[2270], 0);
+}
