@@ -4,12 +4,16 @@
 //   pipelined/N:  N reads in flight (the simulator's datagram rate)
 //   write_ack:    one cmd 3 write and its acknowledgement; with_state also rewrites the state file
 //   full_read:    the 2607 words read as a full synchronisation does, 44 frames of up to 60 ids
+//   engine_full_read: the interface's protocol engine (pending tables, senders, dispatcher, UDP
+//                 transport) reading all 2607 words from the simulator, as after connecting
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,7 +26,16 @@
 #include <vector>
 
 #include "link/frame.h"
+#include "link/transport.h"
+#include "model/app_state.h"
+#include "model/commands.h"
+#include "model/dispatch.h"
+#include "model/engine.h"
+#include "model/device.h"
+#include "model/engine_slots.h"
 #include "model/param.h"
+#include "model/ui_hooks.h"
+#include "platform/sem.h"
 
 namespace {
 
@@ -205,9 +218,61 @@ void full_read(benchmark::State &state) {
     state.counters["frames"] = double(frames.size());
 }
 
+// The engine prints "read finished!" at the end of every read; keep it off the report.
+struct quiet_stdout {
+    int saved = -1;
+    quiet_stdout() {
+        fflush(stdout);
+        saved = dup(1);
+        int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        close(null_fd);
+    }
+    ~quiet_stdout() {
+        fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+};
+
+void engine_full_read(benchmark::State &state) {
+    static sim_process sim; // its own simulator: the engine's socket becomes one more listener
+    if (sim.pid < 0 && !sim.start(false))
+        return state.SkipWithError("cannot start ktm20-sim (set KTM20_SIM)");
+    app_state_reset();
+    param_defaults_build(param_image, PARAM_COUNT);
+    engine_init();
+    ui_hooks_clear();
+    engine_slots_clear();
+    link_kind = LINK_KIND_UDP;
+    link_udp_set_port(sim.port);
+    link_set_peer(0x7F000001);
+    link_open();
+    app_sem_create();
+    uint32_t passes = 0;
+    {
+        quiet_stdout quiet;
+        for (auto _ : state) {
+            commands_reset();
+            dispatch_reset();
+            sync_request_params();
+            while (!read_finished_reported) {
+                sem_wait(rx_sem.load(), 20);
+                link_dispatch();
+                passes++;
+            }
+        }
+    }
+    state.counters["passes/read"] = double(passes) / double(state.iterations());
+    link_close();
+    link_udp_set_port(LINK_UDP_PORT);
+    link_set_peer(0);
+}
+
 } // namespace
 
 BENCHMARK(round_trip)->UseRealTime();
 BENCHMARK(pipelined)->Arg(8)->Arg(32)->UseRealTime();
 BENCHMARK(write_ack)->Arg(0)->Arg(1)->ArgName("with_state")->UseRealTime();
 BENCHMARK(full_read)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(engine_full_read)->UseRealTime()->Unit(benchmark::kMillisecond);
