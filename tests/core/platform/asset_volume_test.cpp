@@ -27,15 +27,7 @@ const std::vector<entry> BASIC = {
 class AssetVolume : public ::testing::Test {
 protected:
     void use(const std::vector<entry> &entries) {
-        // The common volume is made once for all tests; each test mounts its own copy.
-        static const std::vector<entry> *cached_for = nullptr;
-        static std::vector<uint8_t> cached;
-        if (&entries == &BASIC && cached_for == &BASIC) {
-            image = cached;
-        } else {
-            image = make_image(entries);
-            if (&entries == &BASIC) cached_for = &BASIC, cached = image;
-        }
+        image = make_image(entries);
         ASSERT_FALSE(image.empty());
         asset_volume_set_image(image.data(), image.size());
         ASSERT_EQ(asset_volume_mount(), 0);

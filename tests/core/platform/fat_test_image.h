@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -56,10 +57,42 @@ inline void write_file(const std::string &path, const std::vector<uint8_t> &byte
     f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+inline std::vector<uint8_t> build_image(const std::vector<entry> &entries, uint32_t sectors,
+                                        uint32_t sectors_per_cluster);
+
 // A FAT12 image of `sectors` sectors with these entries, added in this order. Empty (and a
-// test failure) when the tools fail.
+// test failure) when the tools fail. Each test runs in a process of its own, so images are kept
+// in the temporary directory by a hash of what they hold, to make them once per run.
 inline std::vector<uint8_t> make_image(const std::vector<entry> &entries, uint32_t sectors = 5119,
                                        uint32_t sectors_per_cluster = 2) {
+    uint64_t h = 1469598103934665603ull; // FNV-1a over everything that shapes the image
+    auto mix = [&h](const std::string &s) {
+        for (unsigned char c : s + '\x1f')
+            h = (h ^ c) * 1099511628211ull;
+    };
+    mix("v1 " + std::to_string(sectors) + " " + std::to_string(sectors_per_cluster));
+    for (const entry &e : entries)
+        mix(e.path), mix(e.content);
+    const char *t = std::getenv("TMPDIR");
+    std::string cache_dir =
+        std::string(t && t[0] ? t : "/tmp") + "/ktm20_fat_images_" + std::to_string(getuid());
+    char name[40];
+    std::snprintf(name, sizeof name, "/%016llx.img", static_cast<unsigned long long>(h));
+    std::string cached = cache_dir + name;
+    std::vector<uint8_t> img = read_file(cached);
+    if (img.size() == size_t(sectors) * 512) return img;
+    img = build_image(entries, sectors, sectors_per_cluster);
+    if (!img.empty()) {
+        mkdir(cache_dir.c_str(), 0700);
+        std::string tmp = cached + "." + std::to_string(getpid());
+        write_file(tmp, img);
+        std::rename(tmp.c_str(), cached.c_str()); // whole or not at all, also with tests in parallel
+    }
+    return img;
+}
+
+inline std::vector<uint8_t> build_image(const std::vector<entry> &entries, uint32_t sectors,
+                                        uint32_t sectors_per_cluster) {
     scratch_dir dir;
     if (dir.path().empty()) {
         ADD_FAILURE() << "no scratch directory";
