@@ -1,4 +1,6 @@
 #include "media_test_support.h"
+#include "model/dispatch.h"
+#include "model/engine_slots.h"
 
 #include <cstring>
 
@@ -376,6 +378,26 @@ TEST(MediaNames, sources_and_formats_have_their_names) {
     EXPECT_STREQ(media_format_name(5), "FLAC");
     EXPECT_STREQ(media_format_name(0), "");
     EXPECT_STREQ(media_format_name(6), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MediaTest, the_dispatcher_routes_status_frames_and_its_pass_end_here_after_init) {
+    engine_slots_clear();
+    bytes f = player_status(2, 2, 2);
+    dispatch_frame(f.data(), f.size());
+    EXPECT_TRUE(events().names.empty());
+    media_init();
+    media_events e = recording_events();
+    media_set_events(&e);
+    dispatch_frame(f.data(), f.size());
+    EXPECT_EQ(media_source(), 2);
+    ASSERT_NE(engine_slots.media_tick, nullptr);
+    deliver_stream(item_packet(0, 1, 0x01, 42, text_bytes("x.wav")));
+    engine_slots.media_tick();
+    EXPECT_EQ(events().playing_id, 42u);
 }
 
 } // namespace
