@@ -1,22 +1,13 @@
-#include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
+#include "app/app_main.h"
 
-// Placeholder start-up: the window the real start-up will fill. Opens 1280 x 800 titled "KT-M20",
-// maximised on a smaller screen, and closes cleanly.
+#ifdef KTM20_HAVE_ASSET_VOLUME
+#include "asset_builtin.h"
+#endif
+
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return -1;
-    QWidget window;
-    window.setWindowTitle("KT-M20");
-    window.setFixedSize(1280, 800);
-    const QSize avail = screen->size();
-    if (avail.width() >= 1280 && avail.height() >= 800)
-        window.show();
-    else
-        window.showMaximized();
-    return app.exec();
+#ifdef KTM20_HAVE_ASSET_VOLUME
+    // The pictures and the font travel inside the program; start-up mounts them as drive "0:".
+    asset_volume_use_builtin();
+#endif
+    return app_main(argc, argv);
 }

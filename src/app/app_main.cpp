@@ -1,0 +1,336 @@
+#include "app/app_main.h"
+
+#include "app/core/lang.h"
+#include "app/core/supervision.h"
+#include "app/loading_overlay.h"
+#include "app/rejected_notice.h"
+#include "app/tour.h"
+#include "link/discovery.h"
+#include "link/frame.h"
+#include "link/transport.h"
+#include "model/app_state.h"
+#include "model/commands.h"
+#include "model/dispatch.h"
+#include "model/engine.h"
+#include "model/media_client.h"
+#include "model/panel.h"
+#include "model/param.h"
+#include "model/scene_store.h"
+#include "model/ui_hooks.h"
+#include "platform/asset.h"
+#include "platform/gui/native_edit.h"
+#include "platform/hostinfo.h"
+#include "platform/settings.h"
+#include "platform/tick.h"
+#include "system/device_list.h"
+#include "system/nav_bar.h"
+#include "system/page_manager.h"
+#include "widgets/lvq/lvq.h"
+#include "widgets/lvq/widgets/label.h"
+#include "widgets/ui_toolkit.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace lvq;
+
+namespace {
+
+constexpr uint32_t LOOP_WAIT_MS = 20;
+constexpr const char *PRESET_FILE = "preset.bin";
+constexpr int WINDOW_ICON_PX = 64;
+
+app_options g_options;
+AppWindow *g_window = nullptr;
+
+void print(const char *text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+// ---- what the engine asks of the interface ----
+
+void hook_page_on_param(ParamId id, uint16_t value, int origin) {
+    Obj *c = nullptr;
+    const page_ops *ops = ui_current_page(&c);
+    if (ops && ops->on_param) ops->on_param(c, id, value, static_cast<uint8_t>(origin));
+}
+
+void hook_page_on_scene_name(int n, const char *name) {
+    Obj *c = nullptr;
+    const page_ops *ops = ui_current_page(&c);
+    if (ops && ops->on_scene_name) ops->on_scene_name(c, n, name);
+}
+
+void hook_page_on_strip_name(int index, const char *name) {
+    Obj *c = nullptr;
+    const page_ops *ops = ui_current_page(&c);
+    if (ops && ops->on_strip_name) ops->on_strip_name(c, index, name);
+}
+
+bool hook_pages_ready() {
+    return ui_current_page_id() != PAGE_COUNT;
+}
+
+void hook_nav_bar_meter(uint8_t group, uint8_t index, double level_db) {
+    nav_bar_set_meter(nav_bar_get(), group, index, level_db);
+}
+
+void hook_toast(const ui_toast *t) {
+    if (t) ui_toast_show(t->text, t->color, t->ms, ui_font_get(t->font_px, 0), t->modal);
+}
+
+void hook_nav_bar_online(bool online) {
+    nav_bar_set_online(nav_bar_get(), online);
+}
+
+// The main manager's page of an id and its container, when it has been built.
+const page_ops *created_page(int page_id, Obj **container) {
+    Obj *c = page_manager_container(ui_main_manager, page_id);
+    *container = c;
+    return c && page_id >= 0 && page_id < PAGE_COUNT ? page_table[page_id] : nullptr;
+}
+
+void hook_panel_on_key(int page_id, uint16_t code) {
+    Obj *c = nullptr;
+    const page_ops *ops = created_page(page_id, &c);
+    if (ops && ops->on_key) ops->on_key(c, code);
+}
+
+void hook_panel_on_step(int page_id, int control, int16_t delta) {
+    Obj *c = nullptr;
+    const page_ops *ops = created_page(page_id, &c);
+    if (ops && ops->on_step) ops->on_step(c, control, delta);
+}
+
+bool busy_overlay_hidden() {
+    return !ui_busy_overlay || obj_has_flag(ui_busy_overlay, LV_OBJ_FLAG_HIDDEN);
+}
+
+void busy_label_set(const char *text, uint16_t color) {
+    if (!ui_busy_label) return;
+    label_set_text(ui_busy_label, text ? text : "");
+    obj_set_style_text_color(ui_busy_label, color, LV_PART_MAIN);
+}
+
+void busy_overlay_show() {
+    if (!ui_busy_overlay) return;
+    obj_clear_flag(ui_busy_overlay, LV_OBJ_FLAG_HIDDEN);
+    obj_move_foreground(ui_busy_overlay);
+}
+
+void busy_overlay_hide() {
+    if (ui_busy_overlay) obj_add_flag(ui_busy_overlay, LV_OBJ_FLAG_HIDDEN);
+}
+
+// ---- the wheel ----
+
+void wheel_key(Event *e) {
+    uint32_t key = event_get_key(e);
+    if (key == LV_KEY_LEFT)
+        panel_step(0, 1);
+    else if (key == LV_KEY_RIGHT)
+        panel_step(0, -1);
+}
+
+// The program's icon: the bar's colours and the model name.
+QIcon program_icon() {
+    QPixmap pm(WINDOW_ICON_PX, WINDOW_ICON_PX);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(color_to_qcolor(0x4208));
+    p.setPen(QPen(color_to_qcolor(0x07E0), 3));
+    p.drawRoundedRect(QRectF(2, 2, WINDOW_ICON_PX - 4, WINDOW_ICON_PX - 4), 10, 10);
+    QFont f;
+    f.setPixelSize(22);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, WINDOW_ICON_PX, WINDOW_ICON_PX), Qt::AlignCenter, "M20");
+    return QIcon(pm);
+}
+
+} // namespace
+
+QWidget *main_window_find() {
+    return g_window;
+}
+
+const app_options &app_current_options() {
+    return g_options;
+}
+
+void app_hooks_install() {
+    ui_hooks.page_on_param = hook_page_on_param;
+    ui_hooks.page_on_scene_name = hook_page_on_scene_name;
+    ui_hooks.page_on_strip_name = hook_page_on_strip_name;
+    ui_hooks.pages_ready = hook_pages_ready;
+    ui_hooks.nav_bar_set_meter = hook_nav_bar_meter;
+    ui_hooks.loading_overlay_hide = loading_overlay_hide;
+    ui_hooks.rejected_notice_show = rejected_notice_show;
+    ui_hooks.toast_show = hook_toast;
+
+    panel_hooks.current_page_id = [] { return static_cast<int>(ui_current_page_id()); };
+    panel_hooks.switch_page = [](int id, int32_t argument) { ui_switch_page(id, argument); };
+    panel_hooks.page_created = [](int id) { return page_manager_container(ui_main_manager, id) != nullptr; };
+    panel_hooks.page_on_key = hook_panel_on_key;
+    panel_hooks.page_on_step = hook_panel_on_step;
+
+    scene_hooks.busy_overlay_hidden = busy_overlay_hidden;
+    scene_hooks.busy_label_set = busy_label_set;
+    scene_hooks.busy_overlay_show = busy_overlay_show;
+    scene_hooks.busy_overlay_hide = busy_overlay_hide;
+
+    supervision_hooks.loading_overlay_show = loading_overlay_show;
+    supervision_hooks.nav_bar_set_online = hook_nav_bar_online;
+    supervision_hooks.device_list_is_open = device_list_is_open;
+}
+
+void app_build_ui() {
+    param_defaults_init();
+    panel_init();
+    param_defaults_build(param_image, PARAM_COUNT);
+    engine_init();
+    media_init();
+    link_open();
+    app_hooks_install();
+    page_ops_register_all();
+
+    Obj *scr = scr_act();
+    ui_root = obj_create(scr);
+    ui_root->setObjectName("ui_root");
+    ui_style_box(ui_root, LV_PCT(100), LV_PCT(100), 0, LV_OPA_TRANSP, 0x0000, 0, 0);
+    ui_style_flex(ui_root, LV_FLEX_FLOW_COLUMN, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START,
+                  0);
+    obj_clear_flag(ui_root, LV_OBJ_FLAG_SCROLLABLE);
+    ui_busy_overlay_create();
+    if (nav_bar_enabled) nav_bar_create(ui_root);
+    static const int32_t MAIN_IDS[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    ui_main_manager = page_manager_create(ui_root, MAIN_IDS, 8);
+    ui_main_manager->setObjectName("main_manager");
+    obj_set_flex_grow(ui_main_manager, 1);
+    ui_switch_page(PAGE_HOME, 0);
+
+    app_sem_create();
+    dispatch_enabled = true;
+}
+
+void app_wheel_install() {
+    // The pointer's wheel is this platform's encoder: one notch is one key to the focused object.
+    Obj *scr = scr_act();
+    if (!scr) return;
+    Obj *o = obj_create(scr);
+    o->setObjectName("wheel_target");
+    obj_remove_style_all(o);
+    obj_set_size(o, 1, 1);
+    obj_set_style_bg_opa(o, LV_OPA_TRANSP, LV_PART_MAIN);
+    obj_clear_flag(o, LV_OBJ_FLAG_CLICKABLE | LV_OBJ_FLAG_SCROLLABLE);
+    obj_add_flag(o, LV_OBJ_FLAG_HIDDEN);
+    Group *g = group_create();
+    group_add_obj(g, o);
+    group_set_default(g);
+    group_focus_obj(o);
+    group_set_editing(g, true);
+    obj_add_event_cb(o, wheel_key, LV_EVENT_KEY, nullptr);
+}
+
+int app_init(int argc, char **argv) {
+    char lang[16];
+    settings_read_lang(lang, sizeof lang);
+    lang_init(lang_table);
+    lang_choose(lang, system_lang_is_zh_cn());
+
+    local_datacenter = local_service_probe();
+    std::printf("local device: %s\r\n", local_datacenter ? "true" : "false");
+    print("parsing cmdline...\n");
+    std::string message;
+    if (cmdline_parse(argc, argv, &g_options, &message) != CMDLINE_OK) {
+        print(message.c_str());
+        return 1;
+    }
+    cmdline_apply(g_options);
+    print("parse cmdline finished!\n");
+
+    ui_fonts_init();
+    obj_set_style_text_font(scr_act(), ui_font_20, LV_PART_MAIN);
+    native_edit_create();
+    app_build_ui();
+
+    if (g_options.connect) {
+        // As the device list's connect button would, without the list.
+        link_set_peer(g_options.connect);
+        sync_request_all();
+    } else {
+        device_list_open();
+    }
+    app_wheel_install();
+    supervision_start();
+    if (!g_options.tour_dir.empty() && tour_start(g_options.tour_dir) != 0) return 1;
+    return 0;
+}
+
+void app_poll_nowait() {
+    QCoreApplication::processEvents();
+    if (g_window && g_window->close_requested()) quit_requested = true;
+    timer_handler();
+    if (dispatch_enabled) link_dispatch();
+    if (tour_running()) tour_poll();
+}
+
+void app_poll() {
+    sem_wait(rx_sem.load(std::memory_order_acquire), LOOP_WAIT_MS);
+    app_poll_nowait();
+}
+
+int app_main(int argc, char **argv) {
+    preset_store_ensure(PRESET_FILE);
+    // A peer that goes away must not end the program through a broken pipe.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    for (int i = 1; i < argc; ++i) {
+        switch (cmdline_early_option(argv[i])) {
+        case EARLY_MKDEF:
+            return preset_store_ensure(PRESET_FILE) == PRESET_STORE_FAILED ? 1 : 0;
+        case EARLY_WDC:
+            print("waiting datacenter...\n");
+            print(local_service_wait() ? "ok!\n" : "error!\n");
+            break;
+        case EARLY_NONE:
+            break;
+        }
+    }
+
+    asset_volume_mount();
+    std::srand(tick_get());
+
+    QApplication app(argc, argv);
+    img_set_loader([](const char *path, QByteArray *out) {
+        std::vector<uint8_t> bytes;
+        if (asset_read_all(path, bytes) != 0) return false;
+        *out = QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        return true;
+    });
+    auto window = std::make_unique<AppWindow>(QStringLiteral("KT-M20"));
+    window->setWindowIcon(program_icon());
+    if (!window->show_for_screen()) return -1;
+    g_window = window.get();
+
+    int status = app_init(argc, argv);
+    if (status == 0) {
+        while (!quit_requested)
+            app_poll();
+    }
+    dispatch_enabled = false;
+    supervision_stop();
+    link_close();
+    g_window = nullptr;
+    return status;
+}

@@ -1,0 +1,6 @@
+#pragma once
+// The permanent full-window notice shown when the mixer that answered is of another kind.
+#include "widgets/lvq/lvq.h"
+
+void rejected_notice_show();
+lvq::Obj *rejected_notice_get(); // null until shown; for tests

@@ -1,0 +1,116 @@
+// Stand-ins for the pages that are not built yet: each shows its name, so that navigation, the
+// control surface's page keys and the tour work. The pages that host a page manager of their own
+// (settings, input, output) hold it below their name, with the sub-pages' stand-ins in it.
+#include "system/pages.h"
+#include "widgets/lvq/widgets/label.h"
+#include "widgets/ui_toolkit.h"
+
+using namespace lvq;
+
+namespace {
+
+constexpr color_t PAGE_BG = 0x2945;
+constexpr color_t NAME_COLOR = 0xFFFF;
+constexpr color_t SUB_BG = 0x3186;
+
+const int32_t SETTING_SUB_IDS[] = {PAGE_SET_MODE, PAGE_SET_COPY, PAGE_NETWORK, PAGE_SET_LANG, PAGE_SET_SYS};
+const int32_t INPUT_SUB_IDS[] = {PAGE_CHARTS};
+const int32_t OUTPUT_SUB_IDS[] = {PAGE_OUTCOMP};
+
+Obj *g_sub_manager[PAGE_COUNT] = {};
+
+const char *page_name(int32_t id) {
+    const page_ops *ops = id >= 0 && id < PAGE_COUNT ? page_table[id] : nullptr;
+    return ops && ops->name ? ops->name : "";
+}
+
+Obj *name_label(Obj *parent, int32_t id, const Font *font) {
+    Obj *label = label_create(parent);
+    obj_set_style_text_color(label, NAME_COLOR, LV_PART_MAIN);
+    obj_set_style_text_font(label, font, LV_PART_MAIN);
+    label_set_text(label, page_name(id));
+    return label;
+}
+
+void placeholder_create(Obj *container, int32_t id) {
+    ui_style_box(container, LV_PCT(100), LV_PCT(100), 0, LV_OPA_COVER, PAGE_BG, 0, 0);
+    obj_center(name_label(container, id, ui_font_32));
+}
+
+void sub_placeholder_create(Obj *container, int32_t id) {
+    ui_style_box(container, LV_PCT(100), LV_PCT(100), 0, LV_OPA_COVER, SUB_BG, 0, 0);
+    obj_center(name_label(container, id, ui_font_24));
+}
+
+void host_create(Obj *container, int32_t id, const int32_t *sub_ids, int32_t count) {
+    ui_style_box(container, LV_PCT(100), LV_PCT(100), 8, LV_OPA_COVER, PAGE_BG, 0, 0);
+    ui_style_flex(container, LV_FLEX_FLOW_COLUMN, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER,
+                  LV_FLEX_ALIGN_CENTER, 8);
+    name_label(container, id, ui_font_32);
+    Obj *area = obj_create(container);
+    ui_style_box(area, LV_PCT(100), -1, 0, LV_OPA_TRANSP, 0x0000, 0, 0);
+    obj_clear_flag(area, LV_OBJ_FLAG_SCROLLABLE);
+    g_sub_manager[id] = page_manager_create(area, sub_ids, count);
+    obj_add_event_cb(
+        g_sub_manager[id], [](Event *e) { *static_cast<Obj **>(event_get_user_data(e)) = nullptr; },
+        LV_EVENT_DELETE, &g_sub_manager[id]);
+}
+
+// The sub-manager's visible page gets the host's hide and show, as a host page forwards them.
+void forward_hide(Obj *container, int32_t id) {
+    (void)container;
+    Obj *page = nullptr;
+    const page_ops *ops = page_manager_current(g_sub_manager[id], &page);
+    if (ops && ops->hide) ops->hide(page);
+}
+
+void setting_create(Obj *c, int32_t id) {
+    host_create(c, id, SETTING_SUB_IDS, 5);
+}
+void setting_hide(Obj *c) {
+    forward_hide(c, PAGE_SETTING);
+}
+// Every visit of the settings page opens on its first sub-page.
+void setting_show(Obj *) {
+    page_manager_switch(g_sub_manager[PAGE_SETTING], PAGE_SET_MODE, 0);
+}
+
+void input_create(Obj *c, int32_t id) {
+    host_create(c, id, INPUT_SUB_IDS, 1);
+}
+void input_show(Obj *) {
+    page_manager_switch(g_sub_manager[PAGE_INPUT], PAGE_CHARTS, 0);
+}
+
+void output_create(Obj *c, int32_t id) {
+    host_create(c, id, OUTPUT_SUB_IDS, 1);
+}
+void output_show(Obj *) {
+    page_manager_switch(g_sub_manager[PAGE_OUTPUT], PAGE_OUTCOMP, 0);
+}
+
+} // namespace
+
+#define PLACEHOLDER(var, ID, NAME, CREATE)                                                                   \
+    const page_ops var = {ID,      NAME,    CREATE,  nullptr, nullptr, nullptr,                              \
+                          nullptr, nullptr, nullptr, nullptr, nullptr}
+
+PLACEHOLDER(page_home_ops, PAGE_HOME, "home", placeholder_create);
+PLACEHOLDER(page_home_layer_ops, PAGE_HOME_LAYER, "home_layer", placeholder_create);
+PLACEHOLDER(page_efx_ops, PAGE_EFX, "efx", placeholder_create);
+PLACEHOLDER(page_player_ops, PAGE_PLAYER, "player", placeholder_create);
+PLACEHOLDER(page_set_mode_ops, PAGE_SET_MODE, "set_mode", sub_placeholder_create);
+PLACEHOLDER(page_set_copy_ops, PAGE_SET_COPY, "set_copy", sub_placeholder_create);
+PLACEHOLDER(page_network_ops, PAGE_NETWORK, "network", sub_placeholder_create);
+PLACEHOLDER(page_set_lang_ops, PAGE_SET_LANG, "set_lang", sub_placeholder_create);
+PLACEHOLDER(page_set_sys_ops, PAGE_SET_SYS, "set_sys", sub_placeholder_create);
+PLACEHOLDER(page_charts_ops, PAGE_CHARTS, "charts", sub_placeholder_create);
+PLACEHOLDER(page_outcomp_ops, PAGE_OUTCOMP, "outcomp", sub_placeholder_create);
+
+const page_ops page_setting_ops = {PAGE_SETTING, "setting", setting_create, setting_hide,
+                                   setting_show, nullptr,   nullptr,        nullptr,
+                                   nullptr,      nullptr,   nullptr};
+const page_ops page_input_ops = {PAGE_INPUT, "input", input_create, nullptr, input_show, nullptr,
+                                 nullptr,    nullptr, nullptr,      nullptr, nullptr};
+const page_ops page_output_ops = {PAGE_OUTPUT, "output", output_create, nullptr, output_show, nullptr,
+                                  nullptr,     nullptr,  nullptr,       nullptr, nullptr};

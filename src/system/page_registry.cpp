@@ -1,0 +1,11 @@
+#include "system/pages.h"
+
+void page_ops_register_all() {
+    static const page_ops *const ALL[] = {
+        &page_home_ops,     &page_home_layer_ops, &page_input_ops,    &page_output_ops,   &page_efx_ops,
+        &page_player_ops,   &page_setting_ops,    &page_set_mode_ops, &page_set_copy_ops, &page_network_ops,
+        &page_set_lang_ops, &page_set_sys_ops,    &page_charts_ops,   &page_outcomp_ops,
+    };
+    for (const page_ops *ops : ALL)
+        page_ops_register(ops);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The page_ops record of every page, each defined by its page's module. Pages whose modules do
+// not exist yet are placeholders that show their name (system/page_placeholders.cpp).
+#include "system/page_manager.h"
+
+extern const page_ops page_home_ops;
+extern const page_ops page_home_layer_ops;
+extern const page_ops page_input_ops;
+extern const page_ops page_output_ops;
+extern const page_ops page_efx_ops;
+extern const page_ops page_player_ops;
+extern const page_ops page_setting_ops;
+extern const page_ops page_set_mode_ops;
+extern const page_ops page_set_copy_ops;
+extern const page_ops page_network_ops;
+extern const page_ops page_set_lang_ops;
+extern const page_ops page_set_sys_ops;
+extern const page_ops page_charts_ops;
+extern const page_ops page_outcomp_ops;
