@@ -316,7 +316,7 @@ std::string sim_control_exec(sim_server *s, const std::string &line) {
     if (c == "devname") {
         if (a.size() == 1) return ok(escaped(e->store.devname));
         std::string text = rest_after(line, 1);
-        if (text.size() > SIM_DEVNAME_MAX) return err("at most 32 bytes");
+        if (!sim_devname_acceptable(text)) return err("at most 32 bytes, no control characters");
         snprintf(e->store.devname, sizeof e->store.devname, "%s", text.c_str());
         e->dirty = true;
         return ok();

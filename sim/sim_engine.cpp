@@ -210,13 +210,6 @@ void reply_name(sim_engine *e, int peer, uint8_t cmd, std::vector<uint8_t> head,
     emit(e, peer, cmd, head);
 }
 
-bool devname_acceptable(const std::string &name) {
-    if (name.size() > SIM_DEVNAME_MAX) return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F) return false;
-    return true;
-}
-
 } // namespace
 
 std::string sim_engine_wifi_state(const sim_engine *e) {
@@ -326,7 +319,7 @@ void handle_command(sim_engine *e, int peer, const uint8_t *p, size_t n, uint32_
     for (const auto &[key, value] : kv) {
         bool good;
         if (key == "DEVNAME") {
-            good = devname_acceptable(value);
+            good = sim_devname_acceptable(value);
         } else {
             int idx = sim_setting_find(key);
             good = idx >= 0 && SIM_SETTINGS[idx].writable && sim_setting_valid(idx, value);

@@ -228,6 +228,7 @@ void act(sim_media *m, sim_media_peer *peer, uint16_t action, std::vector<uint8_
         bool known = it != m->disk.by_id.end() && m->disk.nodes[size_t(it->second)].dir;
         peer->folder_open = known;
         peer->folder = known ? it->second : 0;
+        peer->disk = m->disk_generation;
         if (known && !m->disk.nodes[size_t(it->second)].children.empty()) {
             append_item(m->disk, peer->folder, 0, reply);
         } else {
@@ -236,7 +237,7 @@ void act(sim_media *m, sim_media_peer *peer, uint16_t action, std::vector<uint8_
             reply->insert(reply->end(), pkt, pkt + len);
         }
     } else if (action == ACT_NEXT_ITEM) {
-        if (!m->disk_present || !peer->folder_open || size_t(peer->folder) >= m->disk.nodes.size()) return;
+        if (!m->disk_present || !peer->folder_open || peer->disk != m->disk_generation) return;
         size_t next = size_t(peer->reg1) + 1;
         if (next < m->disk.nodes[size_t(peer->folder)].children.size())
             append_item(m->disk, peer->folder, next, reply);
@@ -314,6 +315,7 @@ bool sim_disk_from_dir(sim_disk *disk, const std::string &path, std::string *why
 
 void sim_media_plug(sim_media *m, sim_disk &&disk) {
     m->disk = std::move(disk);
+    m->disk_generation++;
     m->disk_present = true;
     m->song = -1;
     m->elapsed_ms = 0;

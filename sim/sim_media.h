@@ -58,12 +58,14 @@ struct sim_media_peer {
     uint16_t reg1 = 0, reg2 = 0;
     bool folder_open = false;
     int folder = 0;
+    uint32_t disk = 0; // the disk the folder belongs to
 };
 
 struct sim_media {
     bool disk_present = false;
     bool usbaudio_present = false;
     sim_disk disk;
+    uint32_t disk_generation = 0; // counts plug-ins, so that a listing never mixes two disks
     uint8_t source = MEDIA_SRC_NONE;
     uint8_t udisk_state = MEDIA_IDLE;
     uint8_t digital_input = 0;

@@ -114,7 +114,7 @@ sim_parse_result sim_options_parse(int argc, char **argv, sim_options *opt, std:
         } else if (a == "--name") {
             const char *v = need("name");
             if (!v) return fail("--name needs a text");
-            if (strlen(v) > SIM_DEVNAME_MAX) return fail("--name: at most 32 bytes");
+            if (!sim_devname_acceptable(v)) return fail("--name: at most 32 bytes, no control characters");
             opt->config.default_name = v;
         } else if (a == "--password" || a == "--password-file") {
             const char *v = need("password");

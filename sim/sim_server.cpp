@@ -19,6 +19,7 @@ namespace {
 
 constexpr int UDP_BATCH = 512; // datagrams taken per pass before answering
 constexpr uint32_t UDP_PEER_FORGET_MS = 60000;
+constexpr size_t UDP_PEERS_MAX = 4096;
 constexpr size_t STREAM_OUT_MAX = 1 << 20; // a client that reads nothing is dropped
 constexpr size_t CONTROL_LINE_MAX = 4096;
 
@@ -111,10 +112,31 @@ void deliver(sim_server *s, int peer, const uint8_t *frame, size_t n, uint32_t n
     sim_engine_receive(s->engine.get(), peer, frame, n, now);
 }
 
+void forget_udp_peer(sim_server *s, int id) {
+    auto it = s->endpoints.find(id);
+    if (it != s->endpoints.end() && it->second.kind == SIM_EP_UDP)
+        s->udp_peers.erase(udp_key(it->second.addr));
+    s->endpoints.erase(id);
+    sim_engine_peer_remove(s->engine.get(), id);
+}
+
+// Many senders (a flood of forged addresses on an open network) cannot grow the table for ever.
+void forget_oldest_udp_peer(sim_server *s) {
+    int oldest = -1;
+    uint32_t now = tick_get(), age = 0;
+    for (const auto &[id, p] : s->engine->peers) {
+        if (p.stream || now - p.last_rx < age) continue;
+        age = now - p.last_rx;
+        oldest = id;
+    }
+    if (oldest >= 0) forget_udp_peer(s, oldest);
+}
+
 int udp_peer(sim_server *s, const sockaddr_in &from, uint32_t now) {
     uint64_t key = udp_key(from);
     auto it = s->udp_peers.find(key);
     if (it != s->udp_peers.end()) return it->second;
+    if (s->udp_peers.size() >= UDP_PEERS_MAX) forget_oldest_udp_peer(s);
     int id = s->next_peer++;
     s->udp_peers[key] = id;
     s->endpoints[id] = sim_endpoint{SIM_EP_UDP, from, -1};
@@ -230,7 +252,12 @@ bool read_stream(sim_server *s, sim_stream *st, uint32_t now) {
         ssize_t n = st->serial ? read(st->fd, buf, room) : recv(st->fd, buf, room, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-        if (n <= 0) return st->serial; // a pseudo-terminal without a reader stays ours
+        if (n <= 0) {
+            // The end of a connection, or a serial device that went away (our own hold on the
+            // pseudo-terminal keeps its reads quiet while no client has it open).
+            if (st->serial) sim_log(s, "serial link closed");
+            return false;
+        }
         if (st->control) {
             control_lines(s, st, reinterpret_cast<const char *>(buf), size_t(n), -1);
             continue;

@@ -232,6 +232,10 @@ bool sim_password_check(const sim_password *record, const std::string &password)
     return diff == 0;
 }
 
+bool sim_devname_acceptable(const std::string &name) {
+    return name.size() <= SIM_DEVNAME_MAX && printable(name);
+}
+
 bool sim_password_acceptable(const std::string &password) {
     size_t chars = 0;
     for (unsigned char c : password) {

@@ -95,6 +95,8 @@ void sim_name_set(char dst[SIM_NAME_SIZE], const void *src, size_t n);
 
 void sim_password_set(sim_password *record, const std::string &password);
 bool sim_password_check(const sim_password *record, const std::string &password);
+// At most 32 bytes without control characters (it travels in key=value lines).
+bool sim_devname_acceptable(const std::string &name);
 // At most 8 characters (UTF-8), no blanks and no control characters.
 bool sim_password_acceptable(const std::string &password);
 

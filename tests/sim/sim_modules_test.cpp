@@ -637,3 +637,28 @@ TEST_F(SimEngine, a_media_player_holder_that_falls_silent_loses_it) {
     EXPECT_EQ(e->store.image[2278], 0);
     EXPECT_EQ(e->store.image[2270], 0);
 }
+
+TEST_F(SimEngine, random_well_formed_frames_of_every_command_leave_it_answering) {
+    receive(CMD_PARAM_READ, id_list({1}));
+    uint32_t seed = 99;
+    auto rnd = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    const uint8_t cmds[] = {0,  1,  3,  4,  6,  16, 17, 37,  46,  47,  56,  57, 58,
+                            90, 91, 92, 93, 94, 96, 99, 106, 107, 113, 114, 255};
+    for (int i = 0; i < 20000; i++) {
+        uint8_t cmd = cmds[rnd() % sizeof cmds];
+        std::vector<uint8_t> payload(rnd() % 252);
+        for (auto &b : payload)
+            b = uint8_t(rnd());
+        if (!payload.empty() && rnd() % 2) payload[0] = uint8_t(rnd() % 18); // often a valid slot or scene
+        if (cmd == CMD_PARAM_WRITE) // no factory reset in the middle of this
+            for (size_t k = 0; k + 4 <= payload.size(); k += 4)
+                if (payload[k] == 0 && payload[k + 1] == PARAM_FACTORY_RESET) payload[k + 1] = 57;
+        receive(cmd, payload, 1000 + uint32_t(i));
+        if (i % 64 == 0) sim_engine_tick(e.get(), 1000 + uint32_t(i));
+        take();
+    }
+    receive(CMD_IDENTITY, {0}, 30000);
+    std::vector<sim_packet> out = take();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().bytes[2], CMD_IDENTITY);
+}
