@@ -1,0 +1,148 @@
+#include "pages_fixture.h"
+
+#include "widgets/level_meter.h"
+
+using namespace lvq;
+using pages_test::PagesTest;
+
+namespace {
+
+struct LevelMeterTest : PagesTest {
+    Obj *meter = nullptr;
+    LevelMeter *m = nullptr;
+    void SetUp() override {
+        PagesTest::SetUp();
+        meter = level_meter_create(scr);
+        m = dynamic_cast<LevelMeter *>(meter);
+        obj_set_pos(meter, 40, 30);
+    }
+    void resize(coord_t w, coord_t h) {
+        obj_set_size(meter, w, h);
+        pass();
+    }
+    // Rows of a picture counted by colour, from the top, as (colour, count) runs.
+    static std::vector<std::pair<color_t, int>> runs(const QImage &img) {
+        std::vector<std::pair<color_t, int>> out;
+        for (int y = 0; y < img.height(); ++y) {
+            const auto *row = reinterpret_cast<const uint16_t *>(img.constScanLine(y));
+            for (int x = 1; x < img.width(); ++x)
+                EXPECT_EQ(row[x], row[0]) << "row " << y << " is not one colour";
+            if (out.empty() || out.back().first != row[0])
+                out.emplace_back(row[0], 1);
+            else
+                ++out.back().second;
+        }
+        return out;
+    }
+};
+
+TEST_F(LevelMeterTest, creation_gives_an_8_by_100_bar_of_range_0_to_120) {
+    pass();
+    EXPECT_EQ(obj_get_width(meter), 8);
+    EXPECT_EQ(obj_get_height(meter), 100);
+    EXPECT_EQ(m->min, 0);
+    EXPECT_EQ(m->max, 120);
+    EXPECT_EQ(m->yellow_start, 90);
+    EXPECT_EQ(m->red_start, 110);
+    EXPECT_EQ(level_meter_get_value(meter), 0);
+    EXPECT_FALSE(obj_has_flag_any(meter, LV_OBJ_FLAG_SCROLLABLE));
+    EXPECT_EQ(obj_get_style_pad_top(meter, LV_PART_MAIN), 0);
+    EXPECT_EQ(obj_get_style_bg_opa(meter, LV_PART_MAIN), 0);
+}
+
+TEST_F(LevelMeterTest, a_bar_120_high_has_10_red_20_yellow_and_90_green_rows) {
+    resize(6, 120);
+    ASSERT_NE(level_meter_lit_image(meter), nullptr);
+    ASSERT_NE(level_meter_dim_image(meter), nullptr);
+    EXPECT_EQ(level_meter_lit_image(meter)->format(), QImage::Format_RGB16);
+    using R = std::vector<std::pair<color_t, int>>;
+    EXPECT_EQ(runs(*level_meter_lit_image(meter)), (R{{0xF800, 10}, {0xFFE0, 20}, {0x07E0, 90}}));
+    EXPECT_EQ(runs(*level_meter_dim_image(meter)), (R{{0x0000, 120}}));
+}
+
+struct ZoneCase {
+    coord_t height;
+    int32_t min, max;
+    int red, yellow, green;
+};
+
+class LevelMeterZones : public LevelMeterTest, public ::testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(LevelMeterZones, zone_heights_follow_the_thresholds_in_integer_arithmetic) {
+    const ZoneCase c = GetParam();
+    level_meter_set_range(meter, c.min, c.max);
+    resize(4, c.height);
+    ASSERT_NE(level_meter_lit_image(meter), nullptr);
+    using R = std::vector<std::pair<color_t, int>>;
+    EXPECT_EQ(runs(*level_meter_lit_image(meter)),
+              (R{{0xF800, c.red}, {0xFFE0, c.yellow}, {0x07E0, c.green}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LevelMeterZones,
+                         ::testing::Values(ZoneCase{120, 0, 120, 10, 20, 90},
+                                           ZoneCase{100, 0, 120, 9, 16, 75},
+                                           ZoneCase{347, 0, 120, 30, 57, 260},
+                                           ZoneCase{100, 0, 100, 9, 16, 75},
+                                           ZoneCase{48, -60, 60, 4, 8, 36}));
+
+TEST_F(LevelMeterTest, a_bar_too_small_for_three_zones_has_no_pictures_and_draws_nothing) {
+    resize(8, 5); // green 3, yellow 0
+    EXPECT_EQ(level_meter_lit_image(meter), nullptr);
+    EXPECT_EQ(level_meter_dim_image(meter), nullptr);
+    level_meter_set_value(meter, 120);
+    ui_test_screenshot();
+    resize(0, 100);
+    EXPECT_EQ(level_meter_lit_image(meter), nullptr);
+}
+
+TEST_F(LevelMeterTest, the_level_lights_the_bar_from_the_bottom_with_fixed_zone_colours) {
+    resize(8, 120);
+    const QImage empty = ui_test_screenshot();
+    for (int y = 30; y < 150; ++y)
+        ASSERT_EQ(pages_test::pixel565(empty, 43, y), 0x0000) << y;
+
+    level_meter_set_value(meter, 100); // boundary row 120 - 100 = 20
+    EXPECT_EQ(m->boundary_row(), 20);
+    const QImage shot = ui_test_screenshot();
+    EXPECT_EQ(pages_test::pixel565(shot, 43, 30 + 19), 0x0000);
+    EXPECT_EQ(pages_test::pixel565(shot, 43, 30 + 20), 0xFFE0);
+    EXPECT_EQ(pages_test::pixel565(shot, 43, 30 + 29), 0xFFE0);
+    EXPECT_EQ(pages_test::pixel565(shot, 43, 30 + 30), 0x07E0);
+    EXPECT_EQ(pages_test::pixel565(shot, 43, 30 + 119), 0x07E0);
+
+    level_meter_set_value(meter, 120);
+    EXPECT_EQ(m->boundary_row(), 0);
+    const QImage full = ui_test_screenshot();
+    EXPECT_EQ(pages_test::pixel565(full, 40, 30), 0xF800);
+    EXPECT_EQ(pages_test::pixel565(full, 47, 30 + 9), 0xF800);
+    EXPECT_EQ(pages_test::pixel565(full, 47, 30 + 10), 0xFFE0);
+}
+
+TEST_F(LevelMeterTest, values_are_clamped_to_the_range) {
+    level_meter_set_value(meter, 500);
+    EXPECT_EQ(level_meter_get_value(meter), 120);
+    level_meter_set_value(meter, -4);
+    EXPECT_EQ(level_meter_get_value(meter), 0);
+}
+
+TEST_F(LevelMeterTest, a_new_range_clamps_the_value_and_moves_the_thresholds) {
+    level_meter_set_value(meter, 110);
+    level_meter_set_range(meter, 0, 100);
+    EXPECT_EQ(level_meter_get_value(meter), 100);
+    EXPECT_EQ(m->yellow_start, 75);
+    EXPECT_EQ(m->red_start, 91);
+    level_meter_set_range(meter, 20, 50);
+    EXPECT_EQ(level_meter_get_value(meter), 50);
+    level_meter_set_value(meter, 0);
+    EXPECT_EQ(level_meter_get_value(meter), 20);
+}
+
+TEST_F(LevelMeterTest, a_range_whose_minimum_is_not_below_its_maximum_is_ignored) {
+    level_meter_set_range(meter, 50, 50);
+    level_meter_set_range(meter, 80, 10);
+    EXPECT_EQ(m->min, 0);
+    EXPECT_EQ(m->max, 120);
+    EXPECT_EQ(m->yellow_start, 90);
+}
+
+} // namespace
