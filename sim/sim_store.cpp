@@ -380,7 +380,9 @@ bool sim_store_decode(sim_store *store, const uint8_t *bytes, size_t n, std::str
         if (idx < 0) continue; // a key of a later version
         if (!sim_setting_valid(idx, value) && !(idx == SET_AP_KEY && vlen == 0))
             return fail("bad network setting");
-        snprintf(tmp->settings[idx], sizeof tmp->settings[idx], "%s", value);
+        if (vlen > SIM_KV_MAX) return fail("bad network setting");
+        memcpy(tmp->settings[idx], value, vlen);
+        tmp->settings[idx][vlen] = '\0';
     }
     r.take(tmp->password.salt, sizeof tmp->password.salt);
     r.take(tmp->password.digest, sizeof tmp->password.digest);
