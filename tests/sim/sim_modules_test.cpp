@@ -14,6 +14,7 @@
 #include "sim_options.h"
 #include "sim_sha256.h"
 #include "sim_store.h"
+#include "model/scene_file.h"
 
 namespace {
 
@@ -661,4 +662,14 @@ TEST_F(SimEngine, random_well_formed_frames_of_every_command_leave_it_answering)
     std::vector<sim_packet> out = take();
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().bytes[2], CMD_IDENTITY);
+}
+
+TEST(SimScene, the_mixer_checks_imported_scenes_with_the_checksum_the_interface_writes) {
+    std::vector<uint16_t> words(PARAM_COUNT);
+    uint32_t seed = 5;
+    for (int round = 0; round < 20; round++) {
+        for (auto &w : words)
+            w = uint16_t((seed = seed * 1664525u + 1013904223u) >> 16);
+        EXPECT_EQ(sim_scene_checksum(words.data()), scene_image_checksum(words.data()));
+    }
 }
