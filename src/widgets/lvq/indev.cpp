@@ -249,6 +249,11 @@ void obj_scroll_to_view(Obj *obj, anim_enable_t anim) {
     obj_scroll_by_bounded(p, dx, dy, anim);
 }
 
+void obj_scroll_to_view_recursive(Obj *obj, anim_enable_t anim) {
+    for (Obj *o = obj; o && o->parent_obj(); o = o->parent_obj())
+        obj_scroll_to_view(o, anim);
+}
+
 bool obj_is_scrolling(const Obj *obj) {
     return scroll_engine_owns(obj);
 }
@@ -615,6 +620,7 @@ void timer_handler() {
     static bool running = false;
     if (running) return;
     running = true;
+    update_layout(); // input is hit-tested against current geometry
     indev_read_task();
     sched_handler();
     anim_timer_handler();

@@ -62,6 +62,7 @@ bool obj_remove_event_cb_with_user_data(Obj *obj, event_cb_t cb, const void *use
 void *event_dsc_get_user_data(const EventDsc *dsc);
 // Class handler first, then callbacks in registration order, then bubbling; stops on deletion.
 Res event_send(Obj *obj, event_code_t code, void *param = nullptr);
+bool is_draw_event(event_code_t code);
 // A new private event id after the built-in ones.
 event_code_t event_register_id();
 
@@ -257,7 +258,9 @@ void obj_scroll_by_bounded(Obj *obj, coord_t dx, coord_t dy, anim_enable_t anim)
 void obj_scroll_to(Obj *obj, coord_t x, coord_t y, anim_enable_t anim);
 void obj_scroll_to_x(Obj *obj, coord_t x, anim_enable_t anim);
 void obj_scroll_to_y(Obj *obj, coord_t y, anim_enable_t anim);
+// Scrolls the parent (only) so that obj lies in its content box.
 void obj_scroll_to_view(Obj *obj, anim_enable_t anim);
+void obj_scroll_to_view_recursive(Obj *obj, anim_enable_t anim);
 bool obj_is_scrolling(const Obj *obj);
 
 // Type check (lv_obj_check_type).

@@ -85,7 +85,6 @@ void indev_forget_subtree(Obj *obj);
 void indev_obj_hidden(Obj *obj);
 void anim_del_subtree(Obj *obj);
 void group_remove_obj_internal(Obj *obj);
-bool is_draw_event(event_code_t code);
 
 // Painting (draw.cpp)
 void obj_paint(Obj *obj, QPainter &painter, const QRect &clip, bool main_part, bool post_part);

@@ -43,9 +43,6 @@ inline void async_call(async_cb_t fn, void *data) {
 inline int async_call_cancel(async_cb_t fn, void *data) {
     return sched_async_call_cancel(fn, data);
 }
-inline uint32_t tick_get() {
-    return ::tick_get();
-}
 inline uint32_t tick_elaps(uint32_t since) {
     return ::tick_elapsed(since);
 }
