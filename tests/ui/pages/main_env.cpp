@@ -1,6 +1,9 @@
 // The QApplication for every test of this binary, and the asset volume the pictures come from.
 #include "pages_fixture.h"
 
+#include "app/core/lang.h"
+#include "widgets/ui_toolkit.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +18,9 @@ public:
         static char *argv[] = {name, nullptr};
         if (!QApplication::instance()) app_ = new QApplication(argc, argv);
         pages_test::mount_assets();
+        lang_init(lang_table);
+        lang_select("zh-cn");
+        ui_fonts_init();
     }
     void TearDown() override {
         delete app_;

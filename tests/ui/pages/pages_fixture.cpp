@@ -2,6 +2,7 @@
 
 #include "asset_builtin.h"
 #include "platform/asset.h"
+#include "widgets/ui_toolkit.h"
 
 #include <QCoreApplication>
 
@@ -40,6 +41,8 @@ void PagesTest::SetUp() {
     display = std::make_unique<lvq::Display>();
     display->show();
     scr = display->screen();
+    // as at start-up: the 20 px interface font is every object's default
+    lvq::obj_set_style_text_font(scr, ui_font_20, lvq::LV_PART_MAIN);
     pass();
 }
 
