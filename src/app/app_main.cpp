@@ -211,6 +211,7 @@ void app_build_ui() {
     ui_style_flex(ui_root, LV_FLEX_FLOW_COLUMN, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START,
                   0);
     obj_clear_flag(ui_root, LV_OBJ_FLAG_SCROLLABLE);
+    obj_add_event_cb(ui_root, [](Event *) { ui_root = nullptr; }, LV_EVENT_DELETE, nullptr);
     ui_busy_overlay_create();
     if (nav_bar_enabled) nav_bar_create(ui_root);
     static const int32_t MAIN_IDS[] = {0, 1, 2, 3, 4, 5, 6, 7};

@@ -15,8 +15,11 @@ constexpr color_t FAIL_RED = 0xF800;
 Obj *g_overlay = nullptr;
 Timer *g_load_timer = nullptr;
 
+// The limit belongs to the overlay: whoever deletes the overlay ends it too.
 void overlay_deleted(Event *) {
     g_overlay = nullptr;
+    if (g_load_timer) timer_del(g_load_timer);
+    g_load_timer = nullptr;
 }
 
 void load_timeout(Timer *) {
@@ -45,6 +48,7 @@ void loading_overlay_show() {
         obj_center(label);
         g_overlay = o;
     }
+    if (!g_overlay) return;
     if (!g_load_timer) g_load_timer = timer_create(load_timeout, LOADING_LIMIT_MS, nullptr);
     timer_reset(g_load_timer);
 }

@@ -1,0 +1,128 @@
+#include "app_fixture.h"
+
+#include "app/app_main.h"
+#include "app/core/lang.h"
+#include "app/core/supervision.h"
+#include "model/app_state.h"
+#include "model/engine_slots.h"
+#include "model/panel.h"
+#include "model/scene_store.h"
+#include "model/ui_hooks.h"
+#include "platform/asset.h"
+#include "platform/gui/native_edit.h"
+#include "system/page_manager.h"
+#include "widgets/ui_toolkit.h"
+
+#ifdef KTM20_HAVE_ASSET_VOLUME
+#include "asset_builtin.h"
+#endif
+
+#include <QCoreApplication>
+
+namespace app_test {
+
+std::vector<std::vector<uint8_t>> sent_frames;
+
+namespace {
+
+void fake_open() {}
+void fake_send(const uint8_t *b, size_t n) {
+    sent_frames.emplace_back(b, b + n);
+}
+size_t fake_receive(byte_ring *) {
+    return 0;
+}
+void fake_close() {}
+
+} // namespace
+
+const link_backend fake_backend = {"fake", fake_open, fake_send, fake_receive, fake_close};
+
+void mount_assets() {
+#ifdef KTM20_HAVE_ASSET_VOLUME
+    asset_volume_use_builtin();
+    asset_volume_mount();
+#endif
+    lvq::img_set_loader([](const char *path, QByteArray *out) {
+        std::vector<uint8_t> bytes;
+        if (asset_read_all(path, bytes) != 0) return false;
+        *out = QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        return true;
+    });
+}
+
+void Screen::SetUp() {
+    tick_fake_enable(50000);
+    lvq::indev_clear();
+    lvq::ui_test_set_pass(nullptr);
+    display = std::make_unique<lvq::Display>();
+    display->show();
+    scr = display->screen();
+    lang_init(lang_table);
+    lang_select("en");
+    ui_fonts_init();
+    lvq::obj_set_style_text_font(scr, ui_font_20, lvq::LV_PART_MAIN);
+    pass();
+}
+
+void Screen::TearDown() {
+    // Deleting through the library sends the delete events that release the globals of the shell.
+    lvq::obj_clean(display->sys());
+    lvq::obj_clean(display->top());
+    lvq::obj_clean(display->screen());
+    display.reset();
+    page_table_clear();
+    lvq::anim_del_all();
+    if (lvq::Group *g = lvq::group_get_default()) lvq::group_del(g);
+    sched_reset_all();
+    ui_edit_icon_hide_fn = nullptr;
+    ui_text_entry_cancel_fn = native_edit_hide;
+    native_edit_set_keys(nullptr, nullptr);
+    lvq::ui_test_set_pass(nullptr);
+    tick_fake_disable();
+}
+
+void Screen::pass() {
+    QCoreApplication::processEvents();
+    lvq::timer_handler();
+}
+
+void Shell::SetUp() {
+    Screen::SetUp();
+    app_state_reset();
+    ui_hooks_clear();
+    engine_slots_clear();
+    panel_hooks_clear();
+    scene_hooks_clear();
+    supervision_reset();
+    sent_frames.clear();
+    for (int k = 1; k <= 5; ++k)
+        link_backend_replace(k, &fake_backend);
+}
+
+void Shell::build(bool nav_bar) {
+    nav_bar_enabled = nav_bar;
+    native_edit_create();
+    app_build_ui();
+    app_wheel_install();
+    lvq::ui_test_set_pass(app_poll_nowait);
+    built = true;
+    pass();
+}
+
+void Shell::TearDown() {
+    supervision_reset();
+    panel_reset();
+    dispatch_enabled = false;
+    Screen::TearDown();
+    link_close();
+    for (int k = 1; k <= 5; ++k)
+        link_backend_replace(k, nullptr);
+    ui_hooks_clear();
+    engine_slots_clear();
+    panel_hooks_clear();
+    scene_hooks_clear();
+    app_state_reset();
+}
+
+} // namespace app_test

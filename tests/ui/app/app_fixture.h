@@ -1,0 +1,50 @@
+#pragma once
+// Fixtures of the application shell's interface tests: a Display on the fake clock (Screen), and the
+// whole shell built as start-up builds it, over a fake transport (Shell).
+#include "link/transport.h"
+#include "platform/sched.h"
+#include "platform/tick.h"
+#include "widgets/lvq/lvq.h"
+#include "widgets/lvq/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QPoint>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace app_test {
+
+void mount_assets();
+
+// Frames the shell sent through the fake transport.
+extern std::vector<std::vector<uint8_t>> sent_frames;
+extern const link_backend fake_backend;
+
+struct Screen : ::testing::Test {
+    std::unique_ptr<lvq::Display> display;
+    lvq::Obj *scr = nullptr;
+
+    void SetUp() override;
+    void TearDown() override;
+    // Runs the loop for ms on the fake clock (5 ms passes).
+    void advance(uint32_t ms) { lvq::ui_test_advance(ms); }
+    // One pass without moving the clock.
+    void pass();
+    void click(const lvq::Obj *o) { lvq::ui_test_click(lvq::ui_test_center(o)); }
+    void click_at(const QPoint &p) { lvq::ui_test_click(p); }
+    static bool hidden(const lvq::Obj *o) { return lvq::obj_has_flag(o, lvq::LV_OBJ_FLAG_HIDDEN); }
+};
+
+// The shell as app_init builds it (language "en", fonts, interface), without the device list, the
+// local probe and the command line.
+struct Shell : Screen {
+    void SetUp() override;
+    void TearDown() override;
+    void build(bool nav_bar = true);
+    bool built = false;
+};
+
+} // namespace app_test
