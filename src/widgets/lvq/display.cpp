@@ -102,9 +102,9 @@ Display::Display(QWidget *parent, coord_t hor_res, coord_t ver_res) : QWidget(pa
 
 Display::~Display() {
     // Objects go first, while the display is whole (their destructors talk to the input processor).
-    delete screen_;
-    delete top_;
-    delete sys_;
+    delete screen_.data();
+    delete top_.data();
+    delete sys_.data();
     screen_ = top_ = sys_ = nullptr;
     indev_clear();
     if (g_display == this) g_display = nullptr;

@@ -5,6 +5,7 @@
 #include "widgets/lvq/obj.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QWidget>
 
 namespace lvq {
@@ -49,9 +50,9 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    Obj *screen_ = nullptr;
-    Obj *top_ = nullptr;
-    Obj *sys_ = nullptr;
+    QPointer<Obj> screen_;
+    QPointer<Obj> top_;
+    QPointer<Obj> sys_;
     HostTextBox *text_box_ = nullptr;
     int wheel_acc_ = 0;
 };
