@@ -71,7 +71,7 @@ Point Label::self_size(coord_t content_w) const {
 }
 
 bool Label::circular_needed() const {
-    if (long_mode_ != LV_LABEL_LONG_SCROLL_CIRCULAR || coord_is_content(get_style_width())) return false;
+    if (long_mode_ != LV_LABEL_LONG_SCROLL_CIRCULAR) return false;
     const coord_t cw = obj_get_content_width(this);
     return cw > 0 && txt_get_width(text_, get_style_text_font(), get_style_text_letter_space()) > cw;
 }
