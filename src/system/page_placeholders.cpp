@@ -91,12 +91,12 @@ void output_show(Obj *) {
 
 } // namespace
 
-// A page whose module defines its record leaves this list (home_layer: pages/layer_page.cpp).
+// A page whose module defines its record leaves this list (home: pages/home_page.cpp,
+// home_layer: pages/layer_page.cpp).
 #define PLACEHOLDER(var, ID, NAME, CREATE)                                                                   \
     const page_ops var = {ID,      NAME,    CREATE,  nullptr, nullptr, nullptr,                              \
                           nullptr, nullptr, nullptr, nullptr, nullptr}
 
-PLACEHOLDER(page_home_ops, PAGE_HOME, "home", placeholder_create);
 PLACEHOLDER(page_efx_ops, PAGE_EFX, "efx", placeholder_create);
 PLACEHOLDER(page_player_ops, PAGE_PLAYER, "player", placeholder_create);
 PLACEHOLDER(page_set_mode_ops, PAGE_SET_MODE, "set_mode", sub_placeholder_create);
