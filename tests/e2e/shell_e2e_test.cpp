@@ -1,0 +1,234 @@
+// The interface shell built in this process, with the real UDP transport, dispatcher and
+// supervision, against the real simulator on 127.0.0.1:8086, on the real clock.
+#include "e2e_support.h"
+
+#include "app/app_main.h"
+#include "app/core/lang.h"
+#include "app/core/supervision.h"
+#include "app/loading_overlay.h"
+#include "app/rejected_notice.h"
+#include "link/discovery.h"
+#include "link/transport.h"
+#include "model/app_state.h"
+#include "model/commands.h"
+#include "model/dispatch.h"
+#include "model/engine_slots.h"
+#include "model/panel.h"
+#include "model/scene_store.h"
+#include "model/ui_hooks.h"
+#include "platform/gui/native_edit.h"
+#include "platform/sched.h"
+#include "platform/tick.h"
+#include "system/device_list.h"
+#include "system/nav_bar.h"
+#include "system/page_manager.h"
+#include "widgets/lvq/lvq.h"
+#include "widgets/lvq/test_support.h"
+#include "widgets/lvq/widgets/label.h"
+#include "widgets/ui_toolkit.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <functional>
+#include <memory>
+
+using namespace lvq;
+
+namespace {
+
+constexpr uint32_t LOOPBACK = 0x7F000001;
+
+struct ShellE2e : ::testing::Test {
+    e2e::sim mixer;
+    std::unique_ptr<Display> display;
+
+    void SetUp() override {
+        tick_fake_disable();
+        indev_clear();
+        app_state_reset();
+        ui_hooks_clear();
+        engine_slots_clear();
+        panel_hooks_clear();
+        scene_hooks_clear();
+        supervision_reset();
+        display = std::make_unique<Display>();
+        display->show();
+        lang_init(lang_table);
+        lang_select("en");
+        ui_fonts_init();
+        obj_set_style_text_font(scr_act(), ui_font_20, LV_PART_MAIN);
+        native_edit_create();
+    }
+    void TearDown() override {
+        supervision_reset();
+        panel_reset();
+        dispatch_enabled = false;
+        link_close();
+        obj_clean(display->sys());
+        obj_clean(display->top());
+        obj_clean(display->screen());
+        display.reset();
+        page_table_clear();
+        anim_del_all();
+        if (Group *g = group_get_default()) group_del(g);
+        sched_reset_all();
+        mixer.stop();
+        ui_hooks_clear();
+        engine_slots_clear();
+        app_state_reset();
+        discovery_set_targets_source(nullptr);
+    }
+    // Start-up as the program does it after its options: the interface, then the supervision.
+    void build(bool connect) {
+        local_datacenter = local_service_probe();
+        app_build_ui();
+        app_wheel_install();
+        if (connect) {
+            link_set_peer(LOOPBACK);
+            sync_request_all();
+        } else {
+            device_list_open();
+        }
+        supervision_start();
+    }
+    // Runs the main loop until cond holds or ms pass; true when it held.
+    bool loop_until(const std::function<bool()> &cond, uint32_t ms) {
+        uint32_t start = tick_get();
+        while (!cond()) {
+            if (tick_get() - start >= ms) return false;
+            app_poll();
+        }
+        return true;
+    }
+    void loop_for(uint32_t ms) {
+        loop_until([] { return false; }, ms);
+    }
+};
+
+TEST_F(ShellE2e, online_shows_the_overlay_until_the_full_read_has_finished) {
+    ASSERT_TRUE(mixer.start());
+    build(true);
+    EXPECT_TRUE(local_datacenter);
+    uint32_t t0 = tick_get();
+    ASSERT_TRUE(loop_until([] { return read_finished_reported; }, 10000));
+    uint32_t first_read = tick_get() - t0;
+    // The next supervision pass sees the link come up: overlay, indicator, identity, full read.
+    ASSERT_TRUE(loop_until([] { return loading_overlay_get() != nullptr; }, 3000));
+    EXPECT_TRUE(link_online);
+    EXPECT_TRUE(nav_bar_is_online());
+    EXPECT_TRUE(resync_scheduled());
+    uint32_t shown = tick_get();
+    ASSERT_TRUE(loop_until([] { return !resync_scheduled(); }, 3000));
+    uint32_t resync_start = tick_get();
+    EXPECT_FALSE(read_finished_reported);
+    ASSERT_TRUE(loop_until([] { return loading_overlay_get() == nullptr; }, 10000));
+    uint32_t full_read = tick_get() - resync_start;
+    EXPECT_TRUE(read_finished_reported);
+    EXPECT_TRUE(resync_done);
+    EXPECT_FALSE(device_rejected);
+    EXPECT_LT(tick_get() - shown, LOADING_LIMIT_MS);
+    EXPECT_TRUE(ui_toast_holder() == nullptr || obj_has_flag(ui_toast_holder(), LV_OBJ_FLAG_HIDDEN));
+    std::printf("[ figure ] full read as the interface sees it: %u ms after connect, %u ms for the re-read "
+                "after the rising edge\n",
+                first_read, full_read);
+    // A full read on a settled link, timed as the interface sees it; the image then holds the
+    // mixer's words.
+    sync_request_all();
+    uint32_t t1 = tick_get();
+    ASSERT_TRUE(loop_until([] { return read_finished_reported; }, 10000));
+    std::printf("[ figure ] full read of %zu words on a settled link: %u ms\n", static_cast<size_t>(PARAM_COUNT), tick_get() - t1);
+    std::string got = mixer.control("get 60 500 1000 1500 2000 2606");
+    for (int id : {60, 500, 1000, 1500, 2000, 2606}) {
+        std::string pair = std::to_string(id) + "=" + std::to_string(param_image[id]);
+        EXPECT_NE(got.find(pair), std::string::npos) << got << " / " << pair;
+    }
+    // The image follows the mixer: a word changed on the mixer arrives.
+    EXPECT_EQ(mixer.control("set 100 1234").rfind("OK", 0), 0u);
+    EXPECT_TRUE(loop_until([] { return param_image[100] == 1234; }, 3000));
+}
+
+TEST_F(ShellE2e, a_mixer_of_another_kind_is_rejected_behind_the_notice) {
+    ASSERT_TRUE(mixer.start({"--device-code", "0xE003"}));
+    build(true);
+    ASSERT_TRUE(loop_until([] { return rejected_notice_get() != nullptr; }, 5000));
+    EXPECT_TRUE(device_rejected);
+    EXPECT_FALSE(poll_enabled);
+    EXPECT_EQ(link_kind, LINK_KIND_NONE);
+    EXPECT_EQ(link_peer(), 0u);
+    EXPECT_EQ(obj_get_parent(rejected_notice_get()), layer_sys());
+    // Nothing reaches the mixer any more, so the link falls offline and the notice stays.
+    ASSERT_TRUE(loop_until([] { return !link_online; }, 8000));
+    loop_for(1200);
+    EXPECT_NE(rejected_notice_get(), nullptr);
+}
+
+TEST_F(ShellE2e, the_link_falls_offline_after_5100_ms_of_silence) {
+    ASSERT_TRUE(mixer.start());
+    build(true);
+    ASSERT_TRUE(loop_until([] { return nav_bar_is_online() && loading_overlay_get() == nullptr; }, 12000));
+    EXPECT_EQ(mixer.control("fault mute on").rfind("OK", 0), 0u);
+    // The last answer may still be on its way.
+    loop_for(100);
+    uint32_t last = link_last_rx_ms;
+    ASSERT_TRUE(loop_until([] { return !link_online; }, 8000));
+    uint32_t silent = tick_get() - last;
+    EXPECT_GE(silent, LINK_OFFLINE_MS);
+    EXPECT_LE(silent, LINK_OFFLINE_MS + SUPERVISION_PERIOD_MS + 100);
+    EXPECT_FALSE(nav_bar_is_online());
+    // Back: a new rising edge reads everything again.
+    EXPECT_EQ(mixer.control("fault mute off").rfind("OK", 0), 0u);
+    ASSERT_TRUE(loop_until([] { return loading_overlay_get() != nullptr; }, 3000));
+    ASSERT_TRUE(loop_until([] { return loading_overlay_get() == nullptr && read_finished_reported; }, 12000));
+    EXPECT_TRUE(nav_bar_is_online());
+}
+
+TEST_F(ShellE2e, the_probe_finds_the_simulator_and_discovery_lists_it) {
+    ASSERT_TRUE(mixer.start());
+    EXPECT_TRUE(local_service_probe());
+    auto table = std::make_unique<discovery_table>();
+    discovery_run(table.get());
+    bool found = false;
+    for (size_t i = 0; i < table->count; ++i)
+        if (table->entries[i].address == LOOPBACK) {
+            found = true;
+            EXPECT_STREQ(table->entries[i].name, "KT-M20"); // a new mixer calls itself "unnamed"
+        }
+    EXPECT_TRUE(found);
+    mixer.stop();
+    EXPECT_FALSE(local_service_probe());
+}
+
+TEST_F(ShellE2e, a_mixer_of_another_model_is_not_listed) {
+    ASSERT_TRUE(mixer.start({"--model", "0x21"}));
+    auto table = std::make_unique<discovery_table>();
+    discovery_run(table.get());
+    for (size_t i = 0; i < table->count; ++i)
+        EXPECT_NE(table->entries[i].address, LOOPBACK);
+}
+
+TEST_F(ShellE2e, the_device_list_connects_to_the_mixer_it_found) {
+    ASSERT_TRUE(mixer.start({"--name", "Stage"}));
+    discovery_set_targets_source([](uint32_t *out, size_t max) -> size_t {
+        if (max < 1) return 0;
+        out[0] = discovery_broadcast_of(LOOPBACK);
+        return 1;
+    });
+    build(false);
+    ASSERT_TRUE(
+        loop_until([] { return device_list_list() && obj_get_child_cnt(device_list_list()) > 0; }, 3000));
+    Obj *entry = obj_get_child(device_list_list(), 0);
+    EXPECT_STREQ(label_get_text(obj_get_child(entry, 0)), "Stage");
+    EXPECT_STREQ(label_get_text(obj_get_child(entry, 1)), "(127.0.0.1)");
+    // While the list is open nothing is polled and the link stays down.
+    loop_for(1500);
+    EXPECT_FALSE(link_online);
+    obj_add_state(entry, LV_STATE_CHECKED);
+    event_send(device_list_connect_button(), LV_EVENT_SHORT_CLICKED);
+    EXPECT_EQ(link_peer(), LOOPBACK);
+    ASSERT_TRUE(loop_until([] { return !device_list_is_open(); }, 500));
+    ASSERT_TRUE(loop_until([] { return nav_bar_is_online() && read_finished_reported; }, 12000));
+}
+
+} // namespace
