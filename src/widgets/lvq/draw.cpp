@@ -566,7 +566,9 @@ protected:
     void paintEvent(QPaintEvent *e) override {
         if (!owner_) return;
         QPainter p(this);
-        obj_paint(owner_, p, e->rect(), false, true);
+        const coord_t ext = owner_->in().ext;
+        p.translate(ext, ext);
+        obj_paint(owner_, p, e->rect().translated(-ext, -ext), false, true);
     }
 
 private:
@@ -628,7 +630,8 @@ void obj_refresh_companions(Obj *obj) {
         DrawRectDsc d;
         obj_init_draw_rect_dsc(obj, LV_PART_MAIN, &d);
         const coord_t m = shadow_margin(d);
-        const QRect g(in.x - m, in.y - m, in.w + 2 * m, in.h + 2 * m);
+        const coord_t pext = obj->parent_obj() ? obj->parent_obj()->in().ext : 0;
+        const QRect g(in.x + pext - m, in.y + pext - m, in.w + 2 * m, in.h + 2 * m);
         if (in.shadow->geometry() != g) in.shadow->setGeometry(g);
         const QObjectList &sib = obj->parentWidget()->children();
         const qsizetype idx = sib.indexOf(obj);
@@ -644,7 +647,7 @@ void obj_refresh_companions(Obj *obj) {
             in.post = post_companion_create(obj);
             in.post->show();
         }
-        const QRect g(0, 0, in.w, in.h);
+        const QRect g(0, 0, in.w + 2 * in.ext, in.h + 2 * in.ext);
         if (in.post->geometry() != g) in.post->setGeometry(g);
         if (obj->children().last() != in.post.data()) in.post->raise();
         in.post->update();

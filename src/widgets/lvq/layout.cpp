@@ -66,7 +66,7 @@ public:
 
     void layout_obj(Obj *o, const Avail &a);
     void place_root(Obj *o, coord_t avail_w, coord_t avail_h);
-    void apply(Obj *o, coord_t px, coord_t py);
+    void apply(Obj *o, coord_t px, coord_t py, coord_t pext);
 
 private:
     coord_t resolve_axis(const Obj *o, bool hor, const Avail &a, coord_t own_insets);
@@ -578,16 +578,17 @@ void Engine::place_root(Obj *o, coord_t aw, coord_t ah) {
     place_aligned(o, Insets{0, 0, 0, 0}, 0, 0, aw, ah);
 }
 
-void Engine::apply(Obj *o, coord_t px, coord_t py) {
+void Engine::apply(Obj *o, coord_t px, coord_t py, coord_t pext) {
     Obj::Internal &in = o->in();
     const Area nc{px + in.x, py + in.y, px + in.x + in.w - 1, py + in.y + in.h - 1};
     const Area old = o->coords();
     const bool size_changed = !in.placed || old.width() != nc.width() || old.height() != nc.height();
     ObjAccess::set_coords(o, nc);
-    const QRect qr(in.x, in.y, in.w, in.h);
+    in.ext = std::max<coord_t>(0, o->ext_draw_size());
+    const QRect qr(in.x + pext - in.ext, in.y + pext - in.ext, in.w + 2 * in.ext, in.h + 2 * in.ext);
     if (o->geometry() != qr) o->setGeometry(qr);
     for (Obj *c : o->obj_children())
-        apply(c, nc.x1, nc.y1);
+        apply(c, nc.x1, nc.y1, in.ext);
     obj_refresh_companions(o);
     if (size_changed && (in.placed || in.w != 0 || in.h != 0))
         size_changes.push_back({o, in.placed ? old : Area{nc.x1, nc.y1, nc.x1 - 1, nc.y1 - 1}});
@@ -601,7 +602,7 @@ void layout_tree(Obj *root, Engine &eng) {
     root->in().size_forced_w = root->in().size_forced_h = false;
     eng.layout_obj(root, Avail{aw > 0 ? aw : g_hor_res, ah > 0 ? ah : g_ver_res, false, false});
     eng.place_root(root, aw, ah);
-    eng.apply(root, 0, 0);
+    eng.apply(root, 0, 0, 0);
 }
 
 } // namespace
@@ -699,7 +700,7 @@ void layout_shift_children(Obj *obj, coord_t dx, coord_t dy) {
         ci.x += dx;
         ci.y += dy;
         move_subtree_coords(c, dx, dy);
-        c->move(ci.x, ci.y);
+        c->move(ci.x + obj->in().ext - ci.ext, ci.y + obj->in().ext - ci.ext);
         if (ci.shadow) ci.shadow->move(ci.shadow->x() + dx, ci.shadow->y() + dy);
     }
 }

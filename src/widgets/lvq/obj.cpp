@@ -162,7 +162,9 @@ bool Obj::event(QEvent *e) {
 void Obj::paintEvent(QPaintEvent *event) {
     QPainter p(this);
     ++g_paint_depth;
-    obj_paint(this, p, event->rect(), true, !in_->post);
+    const coord_t ext = in_->ext;
+    if (ext) p.translate(ext, ext);
+    obj_paint(this, p, event->rect().translated(-ext, -ext), true, !in_->post);
     --g_paint_depth;
 }
 

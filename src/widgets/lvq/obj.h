@@ -84,6 +84,9 @@ public:
     virtual Point self_size(coord_t content_w) const;
     // Hit test with ADV_HITTEST: the point is in Display coordinates.
     virtual bool hit_test(const Point &p) const;
+    // How far the drawing reaches outside the layout box (the library's extended draw size). The Qt
+    // rectangle grows by it; coordinates, layout and hit testing keep the layout box.
+    virtual coord_t ext_draw_size() const { return 0; }
 
     // The library's fields.
     obj_flag_t flags = 0;

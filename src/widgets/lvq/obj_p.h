@@ -44,6 +44,9 @@ struct Obj::Internal {
     coord_t forced_w = 0, forced_h = 0;
     Area old_coords{}; // coords before the current pass (for SIZE_CHANGED)
 
+    // extra margin of the Qt rectangle around the layout box, for drawing outside it (slider knob)
+    coord_t ext = 0;
+
     // scrolling
     coord_t scroll_x = 0, scroll_y = 0;
 

@@ -280,3 +280,18 @@ TEST_F(WidgetTest, find_returns_objects_by_name) {
     EXPECT_EQ(find(display.get(), QStringLiteral("input.gain_tile")), o);
     EXPECT_EQ(find(display.get(), QStringLiteral("nothing")), nullptr);
 }
+
+TEST_F(WidgetTest, the_slider_knob_is_drawn_past_the_bar_while_layout_and_hits_keep_the_bar) {
+    Obj *s = slider_create(scr);
+    obj_set_pos(s, 100, 100);
+    obj_set_size(s, 200, 10);
+    slider_set_value(s, 50, LV_ANIM_OFF);
+    pass();
+    EXPECT_EQ(obj_get_height(s), 10);
+    const QImage shot = ui_test_screenshot();
+    // knob: 10 px plus 5 px padding on each side, centred on x = 200
+    EXPECT_EQ(rgb888_to_rgb565(shot.pixel(200, 96)), 0x24BE);
+    EXPECT_EQ(rgb888_to_rgb565(shot.pixel(200, 113)), 0x24BE);
+    EXPECT_EQ(indev_search_obj(scr, Point{200, 90}), scr)
+        << "ext click area is 7 px, the knob drawing 5 px more";
+}

@@ -128,6 +128,13 @@ bool Slider::is_vertical() const {
     return coords().height() > coords().width();
 }
 
+// The knob is centred on the indicator's end and grown by its padding: it reaches past the bar.
+coord_t Slider::ext_draw_size() const {
+    const coord_t kp = std::max({get_style_pad_left(LV_PART_KNOB), get_style_pad_right(LV_PART_KNOB),
+                                 get_style_pad_top(LV_PART_KNOB), get_style_pad_bottom(LV_PART_KNOB), 0});
+    return kp + std::min(coords().width(), coords().height()) / 2 + 1;
+}
+
 Area Slider::knob_area() const {
     const Area ia = indicator_area();
     const coord_t w = coords().width(), h = coords().height();

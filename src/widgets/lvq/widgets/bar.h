@@ -40,6 +40,7 @@ public:
     void theme_apply() override;
     Res class_event(Event &e) override;
     bool is_vertical() const;
+    coord_t ext_draw_size() const override;
     // The knob area in local coordinates.
     Area knob_area() const;
 };

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lvq {
@@ -37,10 +38,13 @@ void Image::set_src(const ImgSrc &src) {
 
 void Image::set_zoom(uint16_t zoom) {
     zoom_ = zoom == 0 ? 1 : zoom;
+    if (ext_draw_size() != in().ext) // the extended draw area follows the transformation
+        obj_mark_layout_as_dirty(this);
     obj_invalidate(this);
 }
 void Image::set_angle(int16_t angle) {
     angle_ = static_cast<int16_t>(((angle % 3600) + 3600) % 3600);
+    if (ext_draw_size() != in().ext) obj_mark_layout_as_dirty(this);
     obj_invalidate(this);
 }
 void Image::set_pivot(coord_t x, coord_t y) {
@@ -65,6 +69,13 @@ Area Image::transformed_area() const {
     const QRectF r = t.mapRect(QRectF(0, 0, w_, h_));
     return {static_cast<coord_t>(std::floor(r.left())), static_cast<coord_t>(std::floor(r.top())),
             static_cast<coord_t>(std::ceil(r.right())) - 1, static_cast<coord_t>(std::ceil(r.bottom())) - 1};
+}
+
+coord_t Image::ext_draw_size() const {
+    if (zoom_ == 256 && angle_ == 0) return 0;
+    const Area t = transformed_area();
+    const Area &c = coords();
+    return std::max({c.x1 - t.x1, c.y1 - t.y1, t.x2 - c.x2, t.y2 - c.y2, coord_t(0)}) + 1;
 }
 
 bool Image::hit_test(const Point &p) const {

@@ -13,6 +13,7 @@ public:
     Res class_event(Event &e) override;
     Point self_size(coord_t content_w) const override;
     bool hit_test(const Point &p) const override;
+    coord_t ext_draw_size() const override;
 
     void set_src(const ImgSrc &src);
     const ImgSrc &src() const { return src_; }
