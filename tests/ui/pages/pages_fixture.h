@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QPoint>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pages_test {
 
@@ -33,6 +35,20 @@ struct PagesTest : ::testing::Test {
     static QPoint center(const lvq::Obj *o) { return lvq::ui_test_center(o); }
     // Press at a, move in steps to b (one read per step), release; all on the fake clock.
     static void drag(const QPoint &a, const QPoint &b, int steps = 6);
+};
+
+// The interface as start-up builds it (language "en", fonts, navigation bar, main page manager
+// showing the home page) over a transport that only records what is sent. The loop pass of the
+// fake clock is the program's own pass (timers, dispatch, senders).
+struct PageShell : PagesTest {
+    void SetUp() override;
+    void TearDown() override;
+    // Frames sent since the last clear.
+    static std::vector<std::vector<uint8_t>> sent;
+    // Words written in cmd 3 frames since the last clear, in order: (id, value).
+    static std::vector<std::pair<uint16_t, uint16_t>> written();
+    // Marks the link as online with the first full read done (the meters run).
+    static void set_synchronised(bool on);
 };
 
 } // namespace pages_test
