@@ -4,6 +4,7 @@
 #include "app/core/supervision.h"
 #include "app/loading_overlay.h"
 #include "app/rejected_notice.h"
+#include "app/startup_trace.h"
 #include "app/tour.h"
 #include "link/discovery.h"
 #include "link/frame.h"
@@ -211,7 +212,8 @@ void app_build_ui() {
     ui_style_flex(ui_root, LV_FLEX_FLOW_COLUMN, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START,
                   0);
     obj_clear_flag(ui_root, LV_OBJ_FLAG_SCROLLABLE);
-    obj_add_event_cb(ui_root, [](Event *) { ui_root = nullptr; }, LV_EVENT_DELETE, nullptr);
+    obj_add_event_cb(
+        ui_root, [](Event *) { ui_root = nullptr; }, LV_EVENT_DELETE, nullptr);
     ui_busy_overlay_create();
     if (nav_bar_enabled) nav_bar_create(ui_root);
     static const int32_t MAIN_IDS[] = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -321,6 +323,7 @@ int app_main(int argc, char **argv) {
     });
     auto window = std::make_unique<AppWindow>(QStringLiteral("KT-M20"));
     window->setWindowIcon(program_icon());
+    startup_trace_install(window->display());
     if (!window->show_for_screen()) return -1;
     g_window = window.get();
 

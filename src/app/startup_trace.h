@@ -1,0 +1,9 @@
+#pragma once
+// Measuring start-up: with KTM20_STARTUP_TRACE set in the environment, the program prints once
+// "startup: first frame painted after N ms" (from the process's start) when the drawing surface is
+// painted for the first time. Nothing happens without the variable.
+class QWidget;
+
+void startup_trace_install(QWidget *surface);
+// Milliseconds since the process started (from the kernel's start time of the process).
+unsigned startup_elapsed_ms();
