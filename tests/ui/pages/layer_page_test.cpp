@@ -175,8 +175,8 @@ TEST_F(LayerPageTest, a_mixer_change_of_aux_3_moves_the_visible_layers_strip_onl
 }
 
 TEST_F(LayerPageTest, mixer_words_set_the_strips_without_writing_anything_back) {
-    param_image[word(STRIP_GROUP_INPUT, 2, 6)] = 0;                          // off: muted
-    param_image[word(STRIP_GROUP_INPUT, 2, 1)] = 1;                          // +48V on
+    param_image[word(STRIP_GROUP_INPUT, 2, 6)] = 0;        // off: muted
+    param_image[word(STRIP_GROUP_INPUT, 2, 1)] = 1;        // +48V on
     param_image[word(STRIP_GROUP_INPUT, 2, 7)] = 100 - 37; // pan L 37 (100 is the centre)
     param_image[word(STRIP_GROUP_INPUT, 2, 19)] = SOLO_ON_WORD;
     param_image[word(STRIP_GROUP_INPUT, 24, 8)] = 0xC000 | 1100; // flags kept apart from the level
