@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QPaintEvent>
 
 #include <algorithm>
@@ -364,6 +365,37 @@ void draw_line_rgb16(QImage *img, const Point &origin, const DrawLineDsc *d, con
                            row[xx] = a >= LV_OPA_MAX ? c : color_mix(c, row[xx], a);
                    }
                });
+}
+
+// ---------------------------------------------------------------- polygons and trigonometry
+
+void draw_polygon(DrawCtx *ctx, const DrawRectDsc *d, const Point points[], uint16_t count) {
+    if (count < 3 || d->bg_opa <= LV_OPA_MIN) return;
+    QPolygonF poly;
+    for (uint16_t i = 0; i < count; ++i)
+        poly << QPointF(points[i].x, points[i].y);
+    QPainter &p = *ctx->painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color_to_qcolor(d->bg_color, d->bg_opa));
+    p.drawPolygon(poly);
+    p.restore();
+}
+
+int32_t trigo_sin(int16_t angle) {
+    int32_t a = angle % 360;
+    if (a < 0) a += 360;
+    return static_cast<int32_t>(std::lround(std::sin(a * M_PI / 180.0) * LV_TRIGO_SIN_MAX));
+}
+
+void point_transform(Point *p, int32_t angle, int32_t zoom, const Point *pivot) {
+    if (angle == 0 && zoom == 256) return;
+    const double rad = angle / 10.0 * M_PI / 180.0;
+    const double s = std::sin(rad) * zoom / 256.0, c = std::cos(rad) * zoom / 256.0;
+    const double x = p->x - pivot->x, y = p->y - pivot->y;
+    p->x = pivot->x + static_cast<coord_t>(std::lround(c * x - s * y));
+    p->y = pivot->y + static_cast<coord_t>(std::lround(s * x + c * y));
 }
 
 // ---------------------------------------------------------------- images

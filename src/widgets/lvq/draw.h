@@ -106,6 +106,20 @@ void draw_img(DrawCtx *ctx, const DrawImgDsc *d, const Area *area, const ImgSrc 
 void draw_arc(DrawCtx *ctx, const DrawArcDsc *d, const Point *center, uint16_t radius, uint16_t start_angle,
               uint16_t end_angle);
 
+// A filled polygon (bg_color, bg_opa of the descriptor), antialiased; the line-mask fills of the
+// library ("area below a segment") are drawn as polygons.
+void draw_polygon(DrawCtx *ctx, const DrawRectDsc *d, const Point points[], uint16_t count);
+
+// The library's integer trigonometry: sin and cos of whole degrees scaled to +-32767.
+inline constexpr int32_t LV_TRIGO_SIN_MAX = 32767;
+inline constexpr int32_t LV_TRIGO_SHIFT = 15;
+int32_t trigo_sin(int16_t angle);
+inline int32_t trigo_cos(int16_t angle) {
+    return trigo_sin(static_cast<int16_t>(angle + 90));
+}
+// Rotates (0.1 degree, clockwise) and zooms (256 = 1:1) a point about a pivot, rounded to pixels.
+void point_transform(Point *p, int32_t angle, int32_t zoom, const Point *pivot);
+
 // Exact lines into a Format_RGB16 picture. p1 and p2 are picture coordinates; display_origin is the
 // Display position of the picture's (0, 0) for the dash phase. Pixels are written (opa 255) or blended.
 void draw_line_rgb16(QImage *img, const Point &display_origin, const DrawLineDsc *d, const Point &p1,

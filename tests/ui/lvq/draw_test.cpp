@@ -363,3 +363,18 @@ TEST_F(DrawTest, a_card_with_children_paints_its_border_after_them) {
     EXPECT_EQ(rgb888_to_rgb565(shot.pixel(650, 300)), 0xE71C) << "the border covers the child";
     EXPECT_EQ(rgb888_to_rgb565(shot.pixel(650, 303)), 0x0000);
 }
+
+TEST(Trigo, integer_sine_and_point_rotation) {
+    EXPECT_EQ(trigo_sin(0), 0);
+    EXPECT_EQ(trigo_sin(90), 32767);
+    EXPECT_EQ(trigo_sin(-90), -32767);
+    EXPECT_EQ(trigo_cos(0), 32767);
+    EXPECT_NEAR(trigo_sin(30), 16384, 1);
+    Point p{20, 10};
+    const Point pivot{10, 10};
+    point_transform(&p, 900, 256, &pivot); // 90 degrees clockwise on screen
+    EXPECT_EQ(p, (Point{10, 20}));
+    Point q{20, 10};
+    point_transform(&q, 0, 512, &pivot);
+    EXPECT_EQ(q, (Point{30, 10}));
+}
