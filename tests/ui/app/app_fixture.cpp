@@ -4,6 +4,7 @@
 #include "app/core/lang.h"
 #include "app/core/supervision.h"
 #include "model/app_state.h"
+#include "model/commands.h"
 #include "model/engine_slots.h"
 #include "model/panel.h"
 #include "model/scene_store.h"
@@ -100,13 +101,24 @@ void Shell::SetUp() {
         link_backend_replace(k, &fake_backend);
 }
 
-void Shell::build(bool nav_bar) {
+namespace {
+void quiet_create(lvq::Obj *, int32_t) {}
+const page_ops QUIET = {QUIET_PAGE, "quiet", quiet_create, nullptr, nullptr, nullptr,
+                        nullptr,    nullptr, nullptr,      nullptr, nullptr};
+} // namespace
+
+void Shell::build(bool nav_bar, bool quiet) {
     nav_bar_enabled = nav_bar;
     native_edit_create();
     app_build_ui();
     app_wheel_install();
     lvq::ui_test_set_pass(app_poll_nowait);
     built = true;
+    if (quiet) {
+        page_ops_register(&QUIET);
+        ui_switch_page(QUIET_PAGE, 0);
+        sync_cancel_all();
+    }
     pass();
 }
 

@@ -39,12 +39,15 @@ struct Screen : ::testing::Test {
 };
 
 // The shell as app_init builds it (language "en", fonts, interface), without the device list, the
-// local probe and the command line.
+// local probe and the command line. With quiet, the main manager then shows a test page at id 5
+// (listed, but without a page of its own) and nothing is pending, so that the pages of the
+// mixer neither poll nor redraw meters while a test runs.
 struct Shell : Screen {
     void SetUp() override;
     void TearDown() override;
-    void build(bool nav_bar = true);
+    void build(bool nav_bar = true, bool quiet = true);
     bool built = false;
 };
+constexpr int32_t QUIET_PAGE = 5;
 
 } // namespace app_test

@@ -123,14 +123,18 @@ TEST_F(NavBar, the_indicator_opens_the_layer_page_and_the_device_list) {
     EXPECT_EQ(link_peer(), 0u);
 }
 
-TEST_F(NavBar, meters_span_the_scale_up_to_plus_10_db) {
+using NavBarAlone = app_test::Screen;
+
+TEST_F(NavBarAlone, meters_span_the_scale_up_to_plus_10_db_and_start_at_0) {
+    nav_bar_create(scr);
+    pass();
     int32_t top = nav_bar_meter_max();
     EXPECT_EQ(top, ladder_index(VT_FADER, 10.0));
     EXPECT_GT(top, 0);
     for (int i = 0; i < NAV_LAYER_METERS; ++i) {
         Obj *m = nav_bar_layer_meter(i);
         EXPECT_EQ(slider_get_max_value(m), top);
-        EXPECT_EQ(meter(m), 0);
+        EXPECT_EQ(slider_get_value(m), 0);
         EXPECT_EQ(obj_get_width(m), 4);
         EXPECT_FALSE(obj_has_flag(m, LV_OBJ_FLAG_CLICKABLE));
         EXPECT_EQ(m->get_style_pad_left(LV_PART_KNOB), 1);
@@ -160,18 +164,24 @@ TEST_F(NavBar, meter_updates_reach_their_meters_by_group_and_index) {
 
 TEST_F(NavBar, other_strips_move_no_meter) {
     Obj *bar = nav_bar_get();
+    std::vector<int32_t> before;
+    for (int i = 0; i < NAV_LAYER_METERS; ++i)
+        before.push_back(meter(nav_bar_layer_meter(i)));
+    for (int i = 0; i < NAV_AUX_METERS; ++i)
+        before.push_back(meter(nav_bar_aux_meter(i)));
     struct strip {
         uint8_t group, index;
     };
     for (strip s : {strip{1, 13}, strip{1, 23}, strip{1, 25}, strip{3, 5}, strip{3, 6}, strip{3, 7},
                     strip{3, 9}, strip{2, 2}, strip{4, 0}, strip{0, 0}})
         nav_bar_set_meter(bar, s.group, s.index, 5.0);
-    for (int i = 0; i < NAV_LAYER_METERS; ++i)
-        EXPECT_EQ(meter(nav_bar_layer_meter(i)), 0) << i;
-    for (int i = 0; i < NAV_AUX_METERS; ++i)
-        EXPECT_EQ(meter(nav_bar_aux_meter(i)), 0) << i;
     nav_bar_set_meter(nullptr, 1, 0, 5.0);
-    EXPECT_EQ(meter(nav_bar_layer_meter(0)), 0);
+    std::vector<int32_t> after;
+    for (int i = 0; i < NAV_LAYER_METERS; ++i)
+        after.push_back(meter(nav_bar_layer_meter(i)));
+    for (int i = 0; i < NAV_AUX_METERS; ++i)
+        after.push_back(meter(nav_bar_aux_meter(i)));
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(NavBar, levels_above_the_top_or_minus_infinity_stay_on_the_scale) {
@@ -194,7 +204,7 @@ TEST_F(NavBar, retranslate_sets_the_item_texts_again) {
 struct NoNavBar : app_test::Shell {
     void SetUp() override {
         Shell::SetUp();
-        build(false);
+        build(false, false);
     }
 };
 

@@ -56,10 +56,23 @@ struct AppShell : app_test::Shell {
         g_page_events.clear();
         build();
     }
+    // The recording page in place of the home page, made visible.
+    void show_recording_home() {
+        page_ops_register(&HOME_REC);
+        ui_switch_page(PAGE_HOME, 0);
+        g_page_events.clear();
+    }
     bool overlay_shown() { return loading_overlay_get() != nullptr; }
 };
 
-TEST_F(AppShell, builds_root_bar_and_main_manager_showing_home_and_enables_dispatch) {
+struct AppShellAsBuilt : app_test::Shell {
+    void SetUp() override {
+        Shell::SetUp();
+        build(true, false);
+    }
+};
+
+TEST_F(AppShellAsBuilt, builds_root_bar_and_main_manager_showing_home_and_enables_dispatch) {
     ASSERT_NE(ui_root, nullptr);
     EXPECT_EQ(obj_get_parent(ui_root), scr);
     EXPECT_EQ(ui_current_page_id(), PAGE_HOME);
@@ -90,9 +103,11 @@ TEST_F(AppShell, the_loading_overlay_covers_the_window_with_a_spinner_and_its_te
     EXPECT_EQ(label->get_style_text_color(), palette_main(LV_PALETTE_ORANGE));
     EXPECT_EQ(label->get_style_text_font(), ui_font_24);
     EXPECT_NEAR((spinner->coords().x1 + spinner->coords().x2) / 2, 640, 1);
+    uint32_t children = obj_get_child_cnt(scr);
     loading_overlay_show(); // a second show makes no second overlay
     EXPECT_EQ(loading_overlay_get(), o);
-    EXPECT_EQ(obj_get_child_cnt(scr), 4u); // root, busy overlay, wheel target, overlay
+    EXPECT_EQ(obj_get_child_cnt(scr), children);
+    EXPECT_EQ(obj_get_child(scr, -1), o);
     loading_overlay_hide();
     EXPECT_FALSE(overlay_shown());
     loading_overlay_hide();
@@ -185,9 +200,7 @@ TEST_F(AppShell, our_own_identity_shows_no_notice) {
 }
 
 TEST_F(AppShell, the_wheel_steps_control_0_of_the_visible_page) {
-    page_ops_register(&HOME_REC);
-    obj_clean(page_manager_container(ui_main_manager, PAGE_HOME));
-    ui_switch_page(PAGE_HOME, 0);
+    show_recording_home();
     ui_test_wheel(QPoint(600, 400), 120);
     advance(40);
     ui_test_wheel(QPoint(600, 400), -240);
@@ -199,7 +212,7 @@ TEST_F(AppShell, the_wheel_steps_control_0_of_the_visible_page) {
 }
 
 TEST_F(AppShell, words_from_the_mixer_reach_the_visible_page_and_the_bar_meter) {
-    page_ops_register(&HOME_REC);
+    show_recording_home();
     link_set_peer(0x7F000001);
     deliver(make_frame(CMD_PARAM_REPORT, {0x00, 0x64, 0x01, 0x02}));
     EXPECT_EQ(g_page_events, (std::vector<std::string>{"param:100=258/1"}));
