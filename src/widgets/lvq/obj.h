@@ -68,8 +68,9 @@ event_code_t event_register_id();
 
 // ---- the object ----
 class Obj : public QWidget {
-public:
-    explicit Obj(Obj *parent);
+    Q_OBJECT // so that qobject_cast<Obj *> and findChildren<Obj *> tell objects from plain widgets
+
+        public : explicit Obj(Obj *parent);
     ~Obj() override;
     Obj(const Obj &) = delete;
     Obj &operator=(const Obj &) = delete;

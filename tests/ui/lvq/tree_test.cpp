@@ -69,3 +69,18 @@ TEST_F(LvqTest, hidden_flag_hides_the_widget_and_ignore_layout_is_only_a_flag) {
     obj_set_user_data(o, &record);
     EXPECT_EQ(obj_get_user_data(o), &record);
 }
+
+TEST_F(LvqTest, qt_casts_tell_objects_from_companions_and_plain_widgets) {
+    Obj *b = btn_create(scr); // gets a shadow companion
+    pass();
+    int objs = 0, widgets = 0;
+    for (QWidget *w : scr->findChildren<QWidget *>()) {
+        ++widgets;
+        objs += qobject_cast<Obj *>(w) != nullptr;
+    }
+    EXPECT_EQ(objs, 1);
+    EXPECT_EQ(widgets, 2);
+    EXPECT_EQ(scr->findChildren<Obj *>().size(), 1);
+    EXPECT_EQ(qobject_cast<Obj *>(display->text_box()), nullptr);
+    (void)b;
+}
