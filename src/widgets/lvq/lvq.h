@@ -1,5 +1,16 @@
 #pragma once
-// Everything a page needs from lvq.
+// Everything a page needs from lvq, the interface's object layer with the graphics library's semantics.
+//
+// A page is written as it would be for the library, with the lv_ prefix dropped:
+//     lvq::Obj *row = lvq::obj_create(parent);
+//     lvq::obj_set_flex_flow(row, lvq::LV_FLEX_FLOW_ROW);
+//     lvq::Obj *b = lvq::btn_create(row);
+//     lvq::obj_add_event_cb(b, on_click, lvq::LV_EVENT_CLICKED, record);
+//     lvq::obj_set_style_bg_color(b, 0xF800, lvq::LV_PART_MAIN | lvq::LV_STATE_CHECKED);
+// Objects are deleted only with obj_del (DELETE events first); timers are the core scheduler's
+// (timer_create, async_call); lvq::timer_handler() runs input, timers, animations and the layout pass.
+// Custom classes derive from Obj (or a stock widget) and override class_event, calling the base first.
+// Note: Qt declares a global X11 `Display`; write lvq::Display where `using namespace lvq` is in force.
 #include "widgets/lvq/anim.h"
 #include "widgets/lvq/color.h"
 #include "widgets/lvq/display.h"
