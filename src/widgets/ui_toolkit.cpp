@@ -90,6 +90,14 @@ void ui_fonts_init() {
     ui_font_22 = ui_font_get(22, 0);
 }
 
+void ui_fonts_reset() {
+    for (font_record *&r : g_font_cache)
+        r = nullptr; // the fonts themselves stay: objects may still point at them
+    g_family_tried = false;
+    g_family.clear();
+    g_family_utf8.clear();
+}
+
 const char *ui_font_family() {
     interface_family();
     return g_family_utf8.c_str();

@@ -26,6 +26,9 @@ void ui_fonts_init();
 // The family registered from the asset volume, empty when the font file could not be read; for
 // tests and the host text box.
 const char *ui_font_family();
+// Forgets the cache and the family, so that the next request reads the volume again (the fonts
+// made so far stay valid); for tests.
+void ui_fonts_reset();
 
 // ---- styling ----
 // Paddings (when padding >= 0), background, radius (when >= 0) and border width on the main part.
