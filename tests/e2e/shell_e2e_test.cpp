@@ -138,7 +138,8 @@ TEST_F(ShellE2e, online_shows_the_overlay_until_the_full_read_has_finished) {
     sync_request_all();
     uint32_t t1 = tick_get();
     ASSERT_TRUE(loop_until([] { return read_finished_reported; }, 10000));
-    std::printf("[ figure ] full read of %zu words on a settled link: %u ms\n", static_cast<size_t>(PARAM_COUNT), tick_get() - t1);
+    std::printf("[ figure ] full read of %zu words on a settled link: %u ms\n",
+                static_cast<size_t>(PARAM_COUNT), tick_get() - t1);
     std::string got = mixer.control("get 60 500 1000 1500 2000 2606");
     for (int id : {60, 500, 1000, 1500, 2000, 2606}) {
         std::string pair = std::to_string(id) + "=" + std::to_string(param_image[id]);
