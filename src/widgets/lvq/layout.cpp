@@ -646,8 +646,15 @@ coord_t disp_get_ver_res() {
 
 static void run_pass(const std::vector<Obj *> &roots) {
     Engine eng;
-    for (Obj *r : roots)
-        if (obj_registry_contains(r)) layout_tree(r, eng);
+    for (Obj *r : roots) {
+        if (!obj_registry_contains(r)) continue;
+        if (r->parent_obj()) { // was a root when marked, re-parented since: lay out its tree instead
+            Obj *real = obj_root(r);
+            if (std::find(roots.begin(), roots.end(), real) == roots.end()) layout_tree(real, eng);
+            continue;
+        }
+        layout_tree(r, eng);
+    }
     // Events after the geometry of the whole tree is final; children before parents.
     for (auto &sc : eng.size_changes)
         if (sc.obj) event_send(sc.obj, LV_EVENT_SIZE_CHANGED, &sc.old);

@@ -84,3 +84,12 @@ TEST_F(LvqTest, qt_casts_tell_objects_from_companions_and_plain_widgets) {
     EXPECT_EQ(qobject_cast<Obj *>(display->text_box()), nullptr);
     (void)b;
 }
+
+TEST_F(LvqTest, a_detached_object_adopted_into_the_screen_is_laid_out_in_its_new_tree) {
+    Obj *detached = obj_create(nullptr);
+    obj_set_size(detached, 40, 40);
+    obj_set_parent(detached, scr);
+    pass();
+    EXPECT_EQ(detached->coords(), (Area{0, 0, 39, 39}));
+    EXPECT_EQ(detached->geometry(), QRect(0, 0, 40, 40));
+}
