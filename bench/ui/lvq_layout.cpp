@@ -168,16 +168,17 @@ void BM_LayoutPass(benchmark::State &state) {
 }
 BENCHMARK(BM_LayoutPass)->Unit(benchmark::kMicrosecond);
 
-// The whole page recomputed with every strip changing size (page width alternates by 22 px).
+// The whole page recomputed with every strip changing size (the page height alternates by 20 px; the
+// strips sit at their 142 px minimum width in an overflowing row, so a width change would not reach them).
 void BM_LayoutPassResize(benchmark::State &state) {
     Page &p = page();
     bool narrow = false;
     for (auto _ : state) {
         narrow = !narrow;
-        obj_set_width(p.page, narrow ? 1258 : 1280);
+        obj_set_height(p.page, narrow ? 700 : 720);
         update_layout();
     }
-    obj_set_width(p.page, LV_PCT(100));
+    obj_set_height(p.page, 720);
     update_layout();
 }
 BENCHMARK(BM_LayoutPassResize)->Unit(benchmark::kMicrosecond);
