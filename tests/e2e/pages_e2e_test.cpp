@@ -1,0 +1,333 @@
+// The mixing pages built in this process, with the real UDP transport and dispatcher, against the
+// real simulator on its own loopback port. The interface runs on the fake clock, 5 ms per loop
+// pass, so sender ticks (every 20 ms) are counted exactly while the simulator answers in real time.
+#include "e2e_support.h"
+
+#include "app/app_main.h"
+#include "app/core/lang.h"
+#include "app/core/supervision.h"
+#include "link/frame.h"
+#include "link/transport.h"
+#include "model/app_state.h"
+#include "model/commands.h"
+#include "model/dispatch.h"
+#include "model/engine_slots.h"
+#include "model/panel.h"
+#include "model/param.h"
+#include "model/scene_store.h"
+#include "model/ui_hooks.h"
+#include "pages/home_page.h"
+#include "pages/layer_page.h"
+#include "platform/gui/native_edit.h"
+#include "platform/sched.h"
+#include "platform/sem.h"
+#include "platform/tick.h"
+#include "system/page_manager.h"
+#include "values/value_type.h"
+#include "widgets/channel_strip.h"
+#include "widgets/fader.h"
+#include "widgets/level_meter.h"
+#include "widgets/lvq/lvq.h"
+#include "widgets/lvq/test_support.h"
+#include "widgets/lvq/widgets/label.h"
+#include "widgets/ui_toolkit.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace lvq;
+
+namespace {
+
+constexpr uint32_t LOOPBACK = 0x7F000001;
+constexpr uint32_t PASS_MS = 5;
+
+// Every frame the interface sent, with the interface's time.
+struct sent_frame {
+    uint32_t at;
+    std::vector<uint8_t> bytes;
+};
+std::vector<sent_frame> g_sent;
+
+void recording_send(const uint8_t *bytes, size_t n) {
+    g_sent.push_back({tick_get(), std::vector<uint8_t>(bytes, bytes + n)});
+    link_send(bytes, n);
+}
+
+// The time of the first write frame (cmd 3) that carries id, or -1.
+int64_t first_write_of(ParamId id, size_t from = 0) {
+    for (size_t i = from; i < g_sent.size(); ++i) {
+        const auto &f = g_sent[i].bytes;
+        if (f.size() < 9 || f[2] != CMD_PARAM_WRITE) continue;
+        for (size_t k = 3; k + 4 <= f.size() - 2; k += 4)
+            if ((f[k] << 8 | f[k + 1]) == id) return g_sent[i].at;
+    }
+    return -1;
+}
+
+bool wrote(ParamId id) {
+    return first_write_of(id) >= 0;
+}
+
+ParamId word(int group, int index, int slot) {
+    return param_strip_word(static_cast<uint8_t>(group), static_cast<uint8_t>(index),
+                            static_cast<uint8_t>(slot));
+}
+
+struct PagesE2e : ::testing::Test {
+    e2e::sim mixer;
+    std::unique_ptr<Display> display;
+
+    void SetUp() override {
+        tick_fake_enable(100000);
+        indev_clear();
+        app_state_reset();
+        ui_hooks_clear();
+        engine_slots_clear();
+        panel_hooks_clear();
+        scene_hooks_clear();
+        supervision_reset();
+        dispatch_reset();
+        g_sent.clear();
+        display = std::make_unique<Display>();
+        display->show();
+        lang_init(lang_table);
+        lang_select("en");
+        ui_fonts_init();
+        obj_set_style_text_font(scr_act(), ui_font_20, LV_PART_MAIN);
+        native_edit_create();
+        ui_test_set_pass(pass);
+    }
+    void TearDown() override {
+        supervision_reset();
+        panel_reset();
+        dispatch_enabled = false;
+        link_close();
+        link_udp_set_port(8086);
+        obj_clean(display->sys());
+        obj_clean(display->top());
+        obj_clean(display->screen());
+        display.reset();
+        page_table_clear();
+        anim_del_all();
+        if (Group *g = group_get_default()) group_del(g);
+        sched_reset_all();
+        mixer.stop();
+        ui_hooks_clear();
+        engine_slots_clear();
+        commands_reset();
+        dispatch_reset();
+        app_state_reset();
+        ui_test_set_pass(nullptr);
+        tick_fake_disable();
+    }
+    // One loop pass without its wait, then up to one pass length of real time for the mixer's
+    // frames on the loop's semaphore, so that the interface's clock never runs ahead of the mixer.
+    static void pass() {
+        app_poll_nowait();
+        const uint32_t now = tick_get();
+        tick_fake_disable();
+        sem_wait(rx_sem.load(std::memory_order_acquire), PASS_MS);
+        tick_fake_enable(now);
+    }
+
+    // The simulator on a free UDP port of its own, the interface pointed at it, connected and
+    // read in full.
+    void start_connected() {
+        ASSERT_TRUE(mixer.start({"--port", "0"}));
+        std::string line;
+        for (const std::string &l : mixer.process.lines())
+            if (l.find("listening on udp 127.0.0.1:") != std::string::npos) line = l;
+        ASSERT_FALSE(line.empty());
+        link_udp_set_port(static_cast<uint16_t>(std::atoi(line.c_str() + line.rfind(':') + 1)));
+        app_build_ui();
+        frame_set_transport_send(recording_send);
+        link_set_peer(LOOPBACK);
+        sync_request_all();
+        supervision_start();
+        // The first read, then the full re-read that the supervision starts on the rising edge.
+        ASSERT_TRUE(loop_until([] { return link_online && resync_done && read_finished_reported; }, 60000));
+    }
+    // Runs passes (5 ms of interface time each) until cond holds; false after ms of interface time
+    // or 45 s of real time.
+    bool loop_until(const std::function<bool()> &cond, uint32_t ms) {
+        const uint32_t start = tick_get();
+        const auto deadline = e2e::clock::now() + std::chrono::seconds(45);
+        while (!cond()) {
+            if (tick_get() - start >= ms || e2e::clock::now() > deadline) return false;
+            tick_fake_advance(PASS_MS);
+            pass();
+        }
+        return true;
+    }
+    void loop_for(uint32_t ms) {
+        loop_until([] { return false; }, ms);
+    }
+    void show_layer(int layer) {
+        ui_switch_page(PAGE_HOME_LAYER, layer);
+        loop_for(50);
+    }
+    void click(const Obj *o) {
+        const QPoint p = ui_test_center(o);
+        ui_test_press(p);
+        loop_for(40);
+        ui_test_release(p);
+        loop_for(40);
+    }
+    // The mixer's word as its control channel reports it.
+    long mixer_word(ParamId id) {
+        const std::string got = mixer.control("get " + std::to_string(id));
+        const std::string key = std::to_string(id) + "=";
+        const size_t at = got.find(key);
+        return at == std::string::npos ? -1 : std::atol(got.c_str() + at + key.size());
+    }
+    static QPoint knob_point(Obj *strip) {
+        Fader *f = dynamic_cast<Fader *>(channel_strip_get_fader(strip));
+        const Area k = f->knob_area();
+        return {f->coords().x1 + (k.x1 + k.x2) / 2,
+                f->coords().y1 + f->pos_to_y(fader_pos_from_value(f->value))};
+    }
+};
+
+TEST_F(PagesE2e, a_fader_drag_reaches_the_mixer_within_two_sender_ticks_and_is_acknowledged) {
+    ASSERT_NO_FATAL_FAILURE(start_connected());
+    show_layer(0);
+    Obj *strip = layer_page_strip(0, 0);
+    const ParamId id = word(STRIP_GROUP_INPUT, 0, 8);
+    const uint16_t flags = param_image[id] & LEVEL_FLAG_MASK;
+    const QPoint k = knob_point(strip);
+    ui_test_press(k);
+    loop_for(40);
+    ui_test_move(k - QPoint(0, 120));
+    // The pass whose input read moves the fader marks the word for writing; its own dispatch may
+    // already send it.
+    size_t from = g_sent.size();
+    ASSERT_TRUE(loop_until(
+        [&] {
+            if (pending_test(param_writes, id) || first_write_of(id, from) >= 0) return true;
+            from = g_sent.size();
+            return false;
+        },
+        200));
+    const uint32_t marked = tick_get();
+    ASSERT_TRUE(loop_until([&] { return first_write_of(id, from) >= 0; }, 200));
+    const uint32_t sent_after = static_cast<uint32_t>(first_write_of(id, from)) - marked;
+    EXPECT_LE(sent_after, 2 * SENDER_GROUP_MS);
+    std::printf("[ figure ] fader word on the wire %u ms (interface time) after the drag moved it\n",
+                sent_after);
+    ui_test_release(k - QPoint(0, 120));
+    // The mixer echoes the write: the pending mark goes, and the mixer holds the new word.
+    ASSERT_TRUE(loop_until([id] { return !pending_test(param_writes, id); }, 2000));
+    const int32_t level = fader_get_value(channel_strip_get_fader(strip));
+    EXPECT_GT(level, 0);
+    EXPECT_EQ(param_image[id], flags | static_cast<uint16_t>(LEVEL_CODE_0DB + level));
+    EXPECT_EQ(mixer_word(id), param_image[id]);
+    EXPECT_EQ(label_get_text(channel_strip_get_level_text(strip)),
+              std::to_string(level / 10) + "." + std::to_string(level % 10) + "dB");
+}
+
+TEST_F(PagesE2e, a_change_on_the_mixer_moves_the_fader_and_its_text_without_a_write_back) {
+    ASSERT_NO_FATAL_FAILURE(start_connected());
+    show_layer(0);
+    const ParamId id = word(STRIP_GROUP_INPUT, 4, 8);
+    const uint16_t value =
+        static_cast<uint16_t>((param_image[id] & LEVEL_FLAG_MASK) | (LEVEL_CODE_0DB - 235));
+    g_sent.clear();
+    EXPECT_EQ(mixer.control("set " + std::to_string(id) + " " + std::to_string(value)).rfind("OK", 0), 0u);
+    Obj *strip = layer_page_strip(0, 4);
+    ASSERT_TRUE(
+        loop_until([strip] { return fader_get_value(channel_strip_get_fader(strip)) == -235; }, 2000));
+    EXPECT_STREQ(label_get_text(channel_strip_get_level_text(strip)), "-23.5dB");
+    loop_for(300); // several sender ticks: nothing goes back
+    EXPECT_FALSE(wrote(id));
+    EXPECT_EQ(mixer_word(id), value);
+
+    // The same on the home page, whose mini fader shows it too.
+    ui_switch_page(PAGE_HOME, 0);
+    loop_for(100);
+    EXPECT_EQ(fader_get_value(mini_strip_fader(home_page_strip(4))), -235);
+    EXPECT_STREQ(label_get_text(mini_strip_level_label(home_page_strip(4))), "-23.5\ndB");
+    const uint16_t next = static_cast<uint16_t>((value & LEVEL_FLAG_MASK) | (LEVEL_CODE_0DB + 50));
+    EXPECT_EQ(mixer.control("set " + std::to_string(id) + " " + std::to_string(next)).rfind("OK", 0), 0u);
+    ASSERT_TRUE(loop_until([] { return fader_get_value(mini_strip_fader(home_page_strip(4))) == 50; }, 2000));
+    loop_for(300);
+    EXPECT_FALSE(wrote(id));
+}
+
+TEST_F(PagesE2e, mute_and_solo_taps_reach_the_mixer) {
+    ASSERT_NO_FATAL_FAILURE(start_connected());
+    show_layer(0);
+    Obj *in1 = layer_page_strip(0, 1);
+    const ParamId mute = word(STRIP_GROUP_INPUT, 1, 6), solo = word(STRIP_GROUP_INPUT, 1, 19);
+    const bool was_muted = channel_strip_get_mute(in1);
+    click(channel_strip_get_mute_button(in1));
+    ASSERT_TRUE(loop_until([mute] { return !pending_test(param_writes, mute); }, 2000));
+    EXPECT_EQ(mixer_word(mute), was_muted ? 1 : 0);
+    click(channel_strip_get_solo_button(in1));
+    ASSERT_TRUE(loop_until([solo] { return !pending_test(param_writes, solo); }, 2000));
+    EXPECT_EQ(channel_strip_get_solo(in1), mixer_word(solo) == SOLO_ON_WORD);
+    EXPECT_EQ(mixer_word(solo), param_image[solo]);
+
+    // An aux solo on the aux layer writes 0 dB to the monitor word and its partner.
+    show_layer(1);
+    Obj *aux2 = layer_page_strip(1, 2);
+    ASSERT_FALSE(channel_strip_get_solo(aux2));
+    click(channel_strip_get_solo_button(aux2));
+    const ParamId s12 = word(STRIP_GROUP_OUTPUT, 2, 12), s13 = word(STRIP_GROUP_OUTPUT, 2, 13);
+    ASSERT_TRUE(loop_until(
+        [=] { return !pending_test(param_writes, s12) && !pending_test(param_writes, s13); }, 2000));
+    EXPECT_EQ(mixer_word(s12), 1200);
+    EXPECT_EQ(mixer_word(s13), 1200);
+}
+
+TEST_F(PagesE2e, meters_follow_the_mixers_meter_words) {
+    ASSERT_NO_FATAL_FAILURE(start_connected());
+    EXPECT_EQ(mixer.control("meters fixed 0").rfind("OK", 0), 0u);
+    show_layer(0);
+    Obj *in0 = layer_page_strip(0, 0), *main = layer_page_strip(0, 21);
+    const int32_t lit0 = meter_segments(0) * 10;
+    ASSERT_TRUE(loop_until([=] { return channel_strip_get_meter_level(in0, 0) == lit0; }, 2000));
+    ASSERT_TRUE(loop_until([=] { return channel_strip_get_meter_level(main, 1) == lit0; }, 2000));
+    EXPECT_EQ(mixer.control("meters fixed -40").rfind("OK", 0), 0u);
+    // falls half a segment per 20 ms display tick to the new level
+    const int32_t lit40 = meter_segments(-40) * 10;
+    ASSERT_TRUE(loop_until([=] { return channel_strip_get_meter_level(in0, 0) < lit0; }, 500));
+    ASSERT_TRUE(loop_until([=] { return channel_strip_get_meter_level(in0, 0) == lit40; }, 2000));
+
+    ui_switch_page(PAGE_HOME, 0);
+    EXPECT_EQ(mixer.control("meters fixed 10").rfind("OK", 0), 0u);
+    Obj *bar = mini_strip_bar(home_page_strip(13), 1);
+    ASSERT_TRUE(loop_until([=] { return level_meter_get_value(bar) == meter_segments(10) * 10; }, 2000));
+}
+
+TEST_F(PagesE2e, strip_names_set_on_the_mixer_appear_after_a_full_read) {
+    ASSERT_NO_FATAL_FAILURE(start_connected());
+    show_layer(0);
+    EXPECT_EQ(mixer.control("strip 0 Kick").rfind("OK", 0), 0u);
+    EXPECT_EQ(mixer.control("strip 28 Wedges").rfind("OK", 0), 0u); // output 2
+    sync_request_all();
+    // the full read ends with every strip name read (and the pages refreshed)
+    ASSERT_TRUE(loop_until([] { return read_finished_reported && !strip_names_pending; }, 30000))
+        << "reads pending " << reads_pending << ", end seen " << sync_end_seen << ", names pending "
+        << strip_names_pending << ", online " << link_online;
+    loop_for(20);
+    EXPECT_STREQ(label_get_text(channel_strip_get_name_button(layer_page_strip(0, 0))), "Kick");
+    EXPECT_STREQ(label_get_text(channel_strip_get_name_button(layer_page_strip(0, 16))), "Wedges");
+    EXPECT_STREQ(label_get_text(channel_strip_get_name_button(layer_page_strip(1, 2))), "Wedges");
+    ui_switch_page(PAGE_HOME, 0);
+    loop_for(50);
+    EXPECT_STREQ(label_get_text(mini_strip_name_label(home_page_strip(0))), "Kick");
+    EXPECT_STREQ(label_get_text(mini_strip_name_label(home_page_strip(16))), "Wedges");
+    // showing names writes none back
+    for (const sent_frame &f : g_sent)
+        EXPECT_NE(f.bytes[2], CMD_STRIP_NAME_SET);
+}
+
+} // namespace
