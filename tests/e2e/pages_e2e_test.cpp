@@ -36,6 +36,8 @@
 
 #include <QCoreApplication>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -328,6 +330,39 @@ TEST_F(PagesE2e, strip_names_set_on_the_mixer_appear_after_a_full_read) {
     // showing names writes none back
     for (const sent_frame &f : g_sent)
         EXPECT_NE(f.bytes[2], CMD_STRIP_NAME_SET);
+}
+
+// Figures, not checks: the cost of a page showing the mixer's live meters, on the real clock with
+// the program's own loop (offscreen), and the memory the process holds.
+TEST_F(PagesE2e, figures_of_the_pages_showing_live_meters) {
+    ASSERT_NO_FATAL_FAILURE(start_connected());
+    EXPECT_EQ(mixer.control("meters live").rfind("OK", 0), 0u);
+    tick_fake_disable();
+    auto cpu_seconds = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    auto run_real = [](uint32_t ms) {
+        const uint32_t start = tick_get();
+        while (tick_get() - start < ms)
+            app_poll();
+    };
+    for (int page : {PAGE_HOME_LAYER, PAGE_HOME}) {
+        ui_switch_page(page, 0);
+        run_real(1000);
+        const double c0 = cpu_seconds();
+        const auto t0 = e2e::clock::now();
+        run_real(5000);
+        const double cpu = cpu_seconds() - c0;
+        const double wall = std::chrono::duration<double>(e2e::clock::now() - t0).count();
+        std::printf("[ figure ] %s with live meters: %.1f %% of one core (%.2f s CPU in %.1f s)\n",
+                    page == PAGE_HOME ? "home page" : "fader layer page", 100.0 * cpu / wall, cpu, wall);
+    }
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("[ figure ] peak resident memory of the test process: %ld kB\n", u.ru_maxrss);
+    tick_fake_enable(tick_get());
 }
 
 } // namespace

@@ -1,0 +1,182 @@
+// The fader layer page and the home page as the program builds them (navigation bar, main page
+// manager, pictures from the asset volume) over a transport that drops every frame, on the fake
+// clock. Measures one full repaint of the window, one meter frame (the 20 ms display tick with every
+// meter moving, then the repaint of what changed), a mixer-side fader word arriving, and the
+// layout pass of the whole window.
+#include "app/app_main.h"
+#include "app/core/lang.h"
+#include "asset_builtin.h"
+#include "link/transport.h"
+#include "model/app_state.h"
+#include "model/dispatch.h"
+#include "model/param.h"
+#include "model/ui_hooks.h"
+#include "pages/layer_page.h"
+#include "platform/asset.h"
+#include "platform/gui/native_edit.h"
+#include "platform/tick.h"
+#include "system/page_manager.h"
+#include "widgets/lvq/lvq.h"
+#include "widgets/ui_toolkit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+using namespace lvq;
+
+namespace {
+
+void drop_open() {}
+void drop_send(const uint8_t *, size_t) {}
+size_t drop_receive(byte_ring *) {
+    return 0;
+}
+void drop_close() {}
+const link_backend drop_backend = {"drop", drop_open, drop_send, drop_receive, drop_close};
+
+struct Shell {
+    std::unique_ptr<lvq::Display> display;
+};
+
+Shell &shell() {
+    static Shell s;
+    if (s.display) return s;
+    tick_fake_enable(100000);
+    asset_volume_use_builtin();
+    asset_volume_mount();
+    img_set_loader([](const char *path, QByteArray *out) {
+        std::vector<uint8_t> bytes;
+        if (asset_read_all(path, bytes) != 0) return false;
+        *out = QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        return true;
+    });
+    for (int k = 1; k <= 5; ++k)
+        link_backend_replace(k, &drop_backend);
+    s.display = std::make_unique<lvq::Display>();
+    s.display->show();
+    lang_init(lang_table);
+    lang_select("en");
+    ui_fonts_init();
+    obj_set_style_text_font(scr_act(), ui_font_20, LV_PART_MAIN);
+    native_edit_create();
+    app_build_ui();
+    ui_switch_page(PAGE_HOME_LAYER, 0);
+    link_online = true;
+    read_finished_reported = true;
+    for (int i = 0; i < 20; ++i) {
+        tick_fake_advance(5);
+        app_poll_nowait();
+    }
+    return s;
+}
+
+// Moves every meter word so that each display tick changes every bar.
+void swing_meters(int step) {
+    for (ParamId id = 2; id <= 47; ++id) {
+        const int8_t lo = static_cast<int8_t>(-40 + (step * 7 + id * 3) % 52);
+        const int8_t hi = static_cast<int8_t>(-40 + (step * 5 + id * 11) % 52);
+        param_image[id] = static_cast<uint16_t>(static_cast<uint8_t>(lo) | (static_cast<uint8_t>(hi) << 8));
+    }
+}
+
+void show(int page, int arg) {
+    Shell &s = shell();
+    ui_switch_page(page, arg);
+    for (int i = 0; i < 10; ++i) {
+        tick_fake_advance(5);
+        app_poll_nowait();
+    }
+    (void)s;
+}
+
+// One full repaint of the 1280 x 800 window showing the page.
+void full_repaint(benchmark::State &state, int page) {
+    Shell &s = shell();
+    show(page, 0);
+    QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        s.display->render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    int objects = 0;
+    for (QWidget *w : s.display->findChildren<QWidget *>())
+        objects += dynamic_cast<Obj *>(w) != nullptr && w->isVisible();
+    state.counters["visible_objects"] = objects;
+}
+void BM_LayerPageFullRepaint(benchmark::State &state) {
+    full_repaint(state, PAGE_HOME_LAYER);
+}
+BENCHMARK(BM_LayerPageFullRepaint)->Unit(benchmark::kMillisecond);
+void BM_HomePageFullRepaint(benchmark::State &state) {
+    full_repaint(state, PAGE_HOME);
+}
+BENCHMARK(BM_HomePageFullRepaint)->Unit(benchmark::kMillisecond);
+
+// One 20 ms step of the loop with every meter moving: the display tick sets the bars, and the
+// next processEvents paints the changed meters (and the navigation bar's).
+void meter_frame(benchmark::State &state, int page) {
+    shell();
+    show(page, 0);
+    int step = 0;
+    for (auto _ : state) {
+        swing_meters(++step);
+        for (int i = 0; i < 4; ++i) {
+            tick_fake_advance(5);
+            app_poll_nowait();
+        }
+    }
+}
+void BM_LayerPageMeterFrame(benchmark::State &state) {
+    meter_frame(state, PAGE_HOME_LAYER);
+}
+BENCHMARK(BM_LayerPageMeterFrame)->Unit(benchmark::kMicrosecond);
+void BM_HomePageMeterFrame(benchmark::State &state) {
+    meter_frame(state, PAGE_HOME);
+}
+BENCHMARK(BM_HomePageMeterFrame)->Unit(benchmark::kMicrosecond);
+
+// A fader word from the mixer: the strip's fader and level text change (a layout pass follows the
+// new text), then the pass that paints them.
+void BM_LayerPageMixerFaderWord(benchmark::State &state) {
+    shell();
+    show(PAGE_HOME_LAYER, 0);
+    const ParamId id = param_strip_word(STRIP_GROUP_INPUT, 3, 8);
+    int step = 0;
+    for (auto _ : state) {
+        param_image[id] = static_cast<uint16_t>(200 + (++step % 900));
+        ui_notify_param(id);
+        tick_fake_advance(5);
+        app_poll_nowait();
+    }
+}
+BENCHMARK(BM_LayerPageMixerFaderWord)->Unit(benchmark::kMicrosecond);
+
+// The whole window laid out again (what any geometry change on the page costs).
+void BM_LayerPageLayoutPass(benchmark::State &state) {
+    shell();
+    show(PAGE_HOME_LAYER, 0);
+    Obj *row = layer_page_layer(0);
+    for (auto _ : state) {
+        obj_mark_layout_as_dirty(row);
+        update_layout();
+    }
+}
+BENCHMARK(BM_LayerPageLayoutPass)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
