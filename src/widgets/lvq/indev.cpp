@@ -13,6 +13,7 @@ namespace lvq {
 namespace {
 
 Indev g_indev;
+bool g_silent_reset = false;
 Group *g_default_group = nullptr;
 std::vector<Group *> g_groups;
 
@@ -84,16 +85,19 @@ void indev_reset(Indev *indev, Obj *obj) {
         d.long_pr_sent = false;
         d.reset_query = true;
         if (active && d.cur_pressed) d.wait_until_release = true;
-        if (survivor) end_scroll(survivor, true);
+        // no events from inside a destructor (a raw delete of a tree): only the state is cleared
+        if (survivor && !survivor->is_deleting()) end_scroll(survivor, !g_silent_reset);
     }
     if (!obj || in_subtree(obj, d.last_obj)) d.last_obj = nullptr;
     if (!obj || in_subtree(obj, d.last_pressed)) d.last_pressed = nullptr;
 }
 
-void indev_forget_subtree(Obj *obj) {
+void indev_forget_subtree(Obj *obj, bool notify) {
+    g_silent_reset = !notify;
     if (in_subtree(obj, g_indev.act_obj) || in_subtree(obj, g_indev.scroll_obj) ||
         in_subtree(obj, g_indev.last_obj) || in_subtree(obj, g_indev.last_pressed))
         indev_reset(&g_indev, obj);
+    g_silent_reset = false;
 }
 
 // Hiding the pressed (or scrolled) object ends the press silently.

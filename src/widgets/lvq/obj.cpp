@@ -80,7 +80,7 @@ Obj::~Obj() {
         delete children().last();
     g_registry.erase(this);
     anim_del(this, nullptr);
-    indev_forget_subtree(this);
+    indev_forget_subtree(this, false);
     group_remove_obj_internal(this);
     sched_async_call_cancel(async_del_cb, this);
     if (in_->shadow) delete in_->shadow.data();

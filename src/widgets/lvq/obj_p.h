@@ -84,7 +84,8 @@ bool scroll_engine_owns(const Obj *obj);
 void layout_set_resolution(coord_t w, coord_t h);
 
 // Indev and anim hooks used by deletion and hiding.
-void indev_forget_subtree(Obj *obj);
+// notify: a surviving scroll object gets its SCROLL_END (not from destructors)
+void indev_forget_subtree(Obj *obj, bool notify = true);
 void indev_obj_hidden(Obj *obj);
 void anim_del_subtree(Obj *obj);
 void group_remove_obj_internal(Obj *obj);
