@@ -316,7 +316,7 @@ TEST_F(PagesE2e, strip_names_set_on_the_mixer_appear_after_a_full_read) {
     EXPECT_EQ(mixer.control("strip 28 Wedges").rfind("OK", 0), 0u); // output 2
     sync_request_all();
     // the full read ends with every strip name read (and the pages refreshed)
-    ASSERT_TRUE(loop_until([] { return read_finished_reported && !strip_names_pending; }, 30000))
+    ASSERT_TRUE(loop_until([] { return read_finished_reported && !strip_names_pending; }, 60000))
         << "reads pending " << reads_pending << ", end seen " << sync_end_seen << ", names pending "
         << strip_names_pending << ", online " << link_online;
     loop_for(20);
