@@ -54,21 +54,10 @@ struct mini_rec {
 struct home_rec {
     Obj *container = nullptr;
     Obj *strips[HOME_STRIPS] = {};
-    Timer *meter_request = nullptr;
-    Timer *meter_display = nullptr;
+    strip_meter_timers meters;
 };
 
 home_rec *g_page = nullptr;
-
-int tag_group(int32_t tag) {
-    return (tag >> 8) & 0xFF;
-}
-int tag_index(int32_t tag) {
-    return (tag >> 16) & 0xFF;
-}
-constexpr int32_t make_tag(int group, int index) {
-    return group * 256 + index * 65536;
-}
 
 mini_rec *rec_of(const Obj *mini) {
     return mini ? static_cast<mini_rec *>(mini->user_data) : nullptr;
@@ -76,17 +65,17 @@ mini_rec *rec_of(const Obj *mini) {
 
 // The 22 strips in reading order; the two gaps of row 2 come after position 13.
 const int32_t STRIP_TAGS[HOME_STRIPS] = {
-    make_tag(STRIP_GROUP_INPUT, 0),  make_tag(STRIP_GROUP_INPUT, 1),
-    make_tag(STRIP_GROUP_INPUT, 2),  make_tag(STRIP_GROUP_INPUT, 3),
-    make_tag(STRIP_GROUP_INPUT, 4),  make_tag(STRIP_GROUP_INPUT, 5),
-    make_tag(STRIP_GROUP_INPUT, 6),  make_tag(STRIP_GROUP_INPUT, 7),
-    make_tag(STRIP_GROUP_INPUT, 8),  make_tag(STRIP_GROUP_INPUT, 9),
-    make_tag(STRIP_GROUP_INPUT, 10), make_tag(STRIP_GROUP_INPUT, 11),
-    make_tag(STRIP_GROUP_INPUT, 12), make_tag(STRIP_GROUP_INPUT, 24),
-    make_tag(STRIP_GROUP_OUTPUT, 0), make_tag(STRIP_GROUP_OUTPUT, 1),
-    make_tag(STRIP_GROUP_OUTPUT, 2), make_tag(STRIP_GROUP_OUTPUT, 3),
-    make_tag(STRIP_GROUP_OUTPUT, 4), make_tag(STRIP_GROUP_EFFECT, 0),
-    make_tag(STRIP_GROUP_EFFECT, 1), make_tag(STRIP_GROUP_OUTPUT, MAIN_OUTPUT),
+    strip_make_tag(STRIP_GROUP_INPUT, 0),  strip_make_tag(STRIP_GROUP_INPUT, 1),
+    strip_make_tag(STRIP_GROUP_INPUT, 2),  strip_make_tag(STRIP_GROUP_INPUT, 3),
+    strip_make_tag(STRIP_GROUP_INPUT, 4),  strip_make_tag(STRIP_GROUP_INPUT, 5),
+    strip_make_tag(STRIP_GROUP_INPUT, 6),  strip_make_tag(STRIP_GROUP_INPUT, 7),
+    strip_make_tag(STRIP_GROUP_INPUT, 8),  strip_make_tag(STRIP_GROUP_INPUT, 9),
+    strip_make_tag(STRIP_GROUP_INPUT, 10), strip_make_tag(STRIP_GROUP_INPUT, 11),
+    strip_make_tag(STRIP_GROUP_INPUT, 12), strip_make_tag(STRIP_GROUP_INPUT, 24),
+    strip_make_tag(STRIP_GROUP_OUTPUT, 0), strip_make_tag(STRIP_GROUP_OUTPUT, 1),
+    strip_make_tag(STRIP_GROUP_OUTPUT, 2), strip_make_tag(STRIP_GROUP_OUTPUT, 3),
+    strip_make_tag(STRIP_GROUP_OUTPUT, 4), strip_make_tag(STRIP_GROUP_EFFECT, 0),
+    strip_make_tag(STRIP_GROUP_EFFECT, 1), strip_make_tag(STRIP_GROUP_OUTPUT, MAIN_OUTPUT),
 };
 constexpr int ROW_STARTS[HOME_ROWS + 1] = {0, 8, 14, 22};
 
@@ -98,7 +87,7 @@ ParamId fader_word(int group, int index) {
 }
 
 Obj *strip_for(const home_rec *r, int group, int index) {
-    const int32_t tag = make_tag(group, index);
+    const int32_t tag = strip_make_tag(group, index);
     for (Obj *s : r->strips)
         if (rec_of(s)->tag == tag) return s;
     return nullptr;
@@ -111,7 +100,7 @@ void mini_deleted(Event *e) {
 }
 
 void open_strip_page(int32_t tag) {
-    const int group = tag_group(tag), index = tag_index(tag);
+    const int group = strip_tag_group(tag), index = strip_tag_index(tag);
     if (group == STRIP_GROUP_INPUT)
         ui_switch_page(PAGE_INPUT, index);
     else if (group == STRIP_GROUP_EFFECT)
@@ -128,7 +117,7 @@ void strip_tapped(Event *e) {
 void fader_moved(Event *e) {
     mini_rec *m = static_cast<mini_rec *>(event_get_user_data(e));
     if (!m) return;
-    const ParamId id = fader_word(tag_group(m->tag), tag_index(m->tag));
+    const ParamId id = fader_word(strip_tag_group(m->tag), strip_tag_index(m->tag));
     if (id == PARAM_INVALID) return;
     const double db = fader_get_value(m->fader) / 10.0;
     const uint16_t level = static_cast<uint16_t>(value_to_word(VT_FADER, db)) & LEVEL_CODE_MASK;
@@ -162,7 +151,7 @@ void meter_display_tick(Timer *) {
     if (!g_page || !strip_meter_active()) return;
     for (Obj *s : g_page->strips) {
         mini_rec *m = rec_of(s);
-        const int group = tag_group(m->tag), index = tag_index(m->tag);
+        const int group = strip_tag_group(m->tag), index = strip_tag_index(m->tag);
         int8_t bytes[2];
         if (!strip_meter_bytes(group, index, bytes) || !m->bars[0]) continue;
         level_meter_set_value(m->bars[0], strip_meter_next(level_meter_get_value(m->bars[0]), bytes[0]));
@@ -171,15 +160,9 @@ void meter_display_tick(Timer *) {
     }
 }
 
-void delete_timers(home_rec *r) {
-    if (r->meter_request) timer_del(r->meter_request);
-    if (r->meter_display) timer_del(r->meter_display);
-    r->meter_request = r->meter_display = nullptr;
-}
-
 void page_deleted(Event *e) {
     home_rec *r = static_cast<home_rec *>(event_get_user_data(e));
-    delete_timers(r);
+    strip_meter_stop(r->meters);
     if (g_page == r) g_page = nullptr;
     if (ui_hooks.home_refresh_names == home_refresh_names) ui_hooks.home_refresh_names = nullptr;
     delete r;
@@ -230,7 +213,7 @@ void home_create(Obj *container, int32_t) {
         for (int p = ROW_STARTS[row]; p < ROW_STARTS[row + 1]; ++p) {
             const int32_t tag = STRIP_TAGS[p];
             r->strips[p] = mini_strip_create(line, tag);
-            style_strip(r->strips[p], tag_group(tag), tag_index(tag));
+            style_strip(r->strips[p], strip_tag_group(tag), strip_tag_index(tag));
         }
         for (int gap = ROW_STARTS[row + 1] - ROW_STARTS[row]; gap < HOME_COLUMNS; ++gap) {
             Obj *empty = obj_create(line);
@@ -245,7 +228,7 @@ void home_create(Obj *container, int32_t) {
 
 void home_hide(Obj *container) {
     home_rec *r = static_cast<home_rec *>(container->user_data);
-    if (r) delete_timers(r);
+    if (r) strip_meter_stop(r->meters);
 }
 
 void request_and_show(ParamId id) {
@@ -268,8 +251,7 @@ void home_show(Obj *container) {
     for (int d = 0; d < DCA_COUNT; ++d)
         for (uint8_t slot = 3; slot <= 4; ++slot)
             request_and_show(param_strip_word(STRIP_GROUP_DCA, static_cast<uint8_t>(d), slot));
-    if (!r->meter_request) r->meter_request = timer_create(meter_request_tick, STRIP_METER_REQUEST_MS, r);
-    if (!r->meter_display) r->meter_display = timer_create(meter_display_tick, STRIP_METER_DISPLAY_MS, r);
+    strip_meter_start(r->meters, meter_request_tick, meter_display_tick, r);
 }
 
 void home_on_param(Obj *container, ParamId id, uint16_t word, uint8_t) {
@@ -288,7 +270,7 @@ void home_on_strip_name(Obj *container, int slot, const char *text) {
     if (!r || slot < 0 || slot >= STRIP_NAME_COUNT) return;
     for (Obj *s : r->strips) {
         mini_rec *m = rec_of(s);
-        const int group = tag_group(m->tag), index = tag_index(m->tag);
+        const int group = strip_tag_group(m->tag), index = strip_tag_index(m->tag);
         if (name_slot(group, index) != slot) continue;
         if (text && text[0])
             set_name(m, text);
@@ -390,7 +372,7 @@ void home_refresh_names() {
     if (!g_page) return;
     for (Obj *s : g_page->strips) {
         mini_rec *m = rec_of(s);
-        const int group = tag_group(m->tag), index = tag_index(m->tag);
+        const int group = strip_tag_group(m->tag), index = strip_tag_index(m->tag);
         if (group < STRIP_GROUP_INPUT || group > STRIP_GROUP_OUTPUT) continue;
         const char *user = strip_names[name_slot(group, index)];
         if (user[0])
@@ -440,5 +422,5 @@ int mini_strip_bar_count(const Obj *mini) {
 }
 
 bool home_page_timers_running() {
-    return g_page && g_page->meter_request && g_page->meter_display;
+    return g_page && strip_meter_running(g_page->meters);
 }

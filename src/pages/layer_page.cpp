@@ -62,19 +62,12 @@ struct layer_rec {
     Obj *arrow_box = nullptr;
     Obj *arrow_left = nullptr;
     Obj *arrow_right = nullptr;
-    Timer *meter_request = nullptr;
-    Timer *meter_display = nullptr;
+    strip_meter_timers meters;
     ui_radio_group *pan_group = nullptr;
 };
 
 layer_rec *g_page = nullptr;
 
-int tag_group(int32_t tag) {
-    return (tag >> 8) & 0xFF;
-}
-int tag_index(int32_t tag) {
-    return (tag >> 16) & 0xFF;
-}
 int32_t strip_tag(const Obj *strip) {
     return static_cast<int32_t>(reinterpret_cast<intptr_t>(channel_strip_get_user_data(strip)));
 }
@@ -147,7 +140,7 @@ Obj *make_strip(Obj *layer, const strip_def &d) {
     channel_strip_set_top_text(s, name_text.c_str());
     channel_strip_set_name(s, name_text.c_str());
 
-    const int32_t tag = layer_strip_tag(d.group, d.index);
+    const int32_t tag = strip_make_tag(d.group, d.index);
     void *data = reinterpret_cast<void *>(static_cast<intptr_t>(tag));
     channel_strip_set_user_data(s, data);
     channel_strip_set_callback(s, strip_event, data);
@@ -228,7 +221,7 @@ void write_word(ParamId id, uint16_t value) {
 
 void strip_event(Obj *strip, int code, void *cb_data) {
     const int32_t tag = static_cast<int32_t>(reinterpret_cast<intptr_t>(cb_data));
-    const int group = tag_group(tag), index = tag_index(tag);
+    const int group = strip_tag_group(tag), index = strip_tag_index(tag);
     const bool input = group == STRIP_GROUP_INPUT, effect = group == STRIP_GROUP_EFFECT;
     switch (code) {
     case STRIP_EV_ENTER:
@@ -275,7 +268,7 @@ void strip_event(Obj *strip, int code, void *cb_data) {
 
 void show_strip_name(Obj *strip) {
     const int32_t tag = strip_tag(strip);
-    const int group = tag_group(tag), index = tag_index(tag);
+    const int group = strip_tag_group(tag), index = strip_tag_index(tag);
     const char *user = strip_names[name_slot(group, index)];
     if (user[0]) {
         channel_strip_set_name(strip, user);
@@ -305,7 +298,7 @@ void meter_display_tick(Timer *) {
     for (int p = 0; p < r->count[layer]; ++p) {
         Obj *s = r->strips[layer][p];
         const int32_t tag = strip_tag(s);
-        const int group = tag_group(tag), index = tag_index(tag);
+        const int group = strip_tag_group(tag), index = strip_tag_index(tag);
         int8_t bytes[2];
         if (!strip_meter_bytes(group, index, bytes)) continue;
         channel_strip_set_meter_level(s, 0, strip_meter_next(channel_strip_get_meter_level(s, 0), bytes[0]));
@@ -315,15 +308,9 @@ void meter_display_tick(Timer *) {
     }
 }
 
-void delete_timers(layer_rec *r) {
-    if (r->meter_request) timer_del(r->meter_request);
-    if (r->meter_display) timer_del(r->meter_display);
-    r->meter_request = r->meter_display = nullptr;
-}
-
 void page_deleted(Event *e) {
     layer_rec *r = static_cast<layer_rec *>(event_get_user_data(e));
-    delete_timers(r);
+    strip_meter_stop(r->meters);
     ui_radio_group_delete(r->pan_group);
     if (g_page == r) g_page = nullptr;
     if (ui_hooks.layer_refresh_names == layer_refresh_names) ui_hooks.layer_refresh_names = nullptr;
@@ -392,7 +379,7 @@ void layer_create(Obj *container, int32_t) {
 void layer_hide(Obj *container) {
     layer_rec *r = static_cast<layer_rec *>(container->user_data);
     if (!r) return;
-    delete_timers(r);
+    strip_meter_stop(r->meters);
     ui_radio_group_select(r->pan_group, nullptr);
 }
 
@@ -415,7 +402,7 @@ int layer_enter(Obj *container, int32_t argument) {
 
     static const uint8_t INPUT_SLOTS[] = {IN_MUTE, IN_SOLO, IN_PHANTOM, IN_PAN, IN_FADER};
     for (int p = 0; p < LAYER_INPUT_STRIPS; ++p) {
-        const int index = tag_index(strip_tag(r->strips0[p]));
+        const int index = strip_tag_index(strip_tag(r->strips0[p]));
         for (uint8_t slot : INPUT_SLOTS)
             request_and_show(word_of(STRIP_GROUP_INPUT, index, slot));
     }
@@ -432,8 +419,7 @@ int layer_enter(Obj *container, int32_t argument) {
             request_and_show(word_of(STRIP_GROUP_DCA, d, slot));
 
     obj_move_foreground(r->arrow_box);
-    if (!r->meter_request) r->meter_request = timer_create(meter_request_tick, STRIP_METER_REQUEST_MS, r);
-    if (!r->meter_display) r->meter_display = timer_create(meter_display_tick, STRIP_METER_DISPLAY_MS, r);
+    strip_meter_start(r->meters, meter_request_tick, meter_display_tick, r);
     return 0;
 }
 
@@ -445,7 +431,7 @@ void layer_on_step(Obj *container, int control, int16_t delta) {
     if (!selected) return;
     for (int p = 0; p < LAYER_INPUT_STRIPS; ++p)
         if (channel_strip_get_pan_slider(r->strips0[p]) == selected) {
-            const ParamId id = word_of(STRIP_GROUP_INPUT, tag_index(strip_tag(r->strips0[p])), IN_PAN);
+            const ParamId id = word_of(STRIP_GROUP_INPUT, strip_tag_index(strip_tag(r->strips0[p])), IN_PAN);
             if (id != PARAM_INVALID) param_step(id, delta, STEP_PRIMARY);
             return;
         }
@@ -502,11 +488,11 @@ void layer_on_strip_name(Obj *container, int slot, const char *text) {
         for (int p = 0; p < r->count[l]; ++p) {
             Obj *s = r->strips[l][p];
             const int32_t tag = strip_tag(s);
-            if (name_slot(tag_group(tag), tag_index(tag)) != slot) continue;
+            if (name_slot(strip_tag_group(tag), strip_tag_index(tag)) != slot) continue;
             if (text && text[0])
                 channel_strip_set_name(s, text);
             else
-                channel_strip_set_name(s, channel_name(tag_group(tag), tag_index(tag)).c_str());
+                channel_strip_set_name(s, channel_name(strip_tag_group(tag), strip_tag_index(tag)).c_str());
         }
 }
 
@@ -559,5 +545,5 @@ Obj *layer_page_arrow_box() {
 }
 
 bool layer_page_timers_running() {
-    return g_page && g_page->meter_request && g_page->meter_display;
+    return g_page && strip_meter_running(g_page->meters);
 }

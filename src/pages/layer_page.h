@@ -28,7 +28,3 @@ lvq::Obj *layer_page_layer(int layer);
 lvq::Obj *layer_page_arrow(int right);
 lvq::Obj *layer_page_arrow_box();
 bool layer_page_timers_running();
-// The tag of a strip: strip group * 256 + strip index * 65536.
-constexpr int32_t layer_strip_tag(int group, int index) {
-    return group * 256 + index * 65536;
-}

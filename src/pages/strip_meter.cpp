@@ -31,3 +31,15 @@ bool strip_meter_bytes(int group, int index, int8_t bytes[2]) {
 int32_t strip_meter_next(int32_t current, int8_t byte) {
     return std::max(meter_segments(byte) * 10, current - STRIP_METER_FALL);
 }
+
+void strip_meter_start(strip_meter_timers &t, lvq::timer_cb_t request, lvq::timer_cb_t display,
+                       void *user_data) {
+    if (!t.request) t.request = lvq::timer_create(request, STRIP_METER_REQUEST_MS, user_data);
+    if (!t.display) t.display = lvq::timer_create(display, STRIP_METER_DISPLAY_MS, user_data);
+}
+
+void strip_meter_stop(strip_meter_timers &t) {
+    if (t.request) lvq::timer_del(t.request);
+    if (t.display) lvq::timer_del(t.display);
+    t = {};
+}

@@ -1,13 +1,26 @@
 #pragma once
 // Level meters of the mixer pages: which words to poll and how a strip's meter bars follow them.
 // A bar rises at once to the lit segments of its byte and falls by at most half a segment per
-// display tick (every 20 ms).
+// display tick (every 20 ms). Also the strip tags both mixer pages use to name a strip.
+#include "widgets/lvq/timer.h"
+
 #include <cstdint>
 
 constexpr uint32_t STRIP_METER_REQUEST_MS = 50;
 constexpr uint32_t STRIP_METER_DISPLAY_MS = 20;
 constexpr int32_t STRIP_METER_FALL = 5;    // per display tick
 constexpr int32_t STRIP_METER_RANGE = 120; // 12 segments of 10
+
+// A strip's tag: its group in bits 8-15, its index in bits 16-23.
+constexpr int32_t strip_make_tag(int group, int index) {
+    return group * 256 + index * 65536;
+}
+constexpr int strip_tag_group(int32_t tag) {
+    return (tag >> 8) & 0xFF;
+}
+constexpr int strip_tag_index(int32_t tag) {
+    return (tag >> 16) & 0xFF;
+}
 
 // The meters run only while the link is online and the first full read has finished.
 bool strip_meter_active();
@@ -19,3 +32,17 @@ bool strip_meter_bytes(int group, int index, int8_t bytes[2]);
 
 // The next value of a bar showing `current` for a meter byte.
 int32_t strip_meter_next(int32_t current, int8_t byte);
+
+// A page's two meter timers: one asks the mixer for meter words, one moves the bars.
+struct strip_meter_timers {
+    lvq::Timer *request = nullptr;
+    lvq::Timer *display = nullptr;
+};
+
+// Starts whichever of the two timers is not running yet.
+void strip_meter_start(strip_meter_timers &t, lvq::timer_cb_t request, lvq::timer_cb_t display,
+                       void *user_data);
+void strip_meter_stop(strip_meter_timers &t);
+inline bool strip_meter_running(const strip_meter_timers &t) {
+    return t.request && t.display;
+}

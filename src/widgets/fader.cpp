@@ -90,6 +90,12 @@ Area Fader::knob_area() const {
     return {x, y, x + knob_width - 1, y + knob_height - 1};
 }
 
+Point Fader::knob_center() const {
+    const Area k = knob_area();
+    return {static_cast<coord_t>(coords().x1 + (k.x1 + k.x2) / 2),
+            static_cast<coord_t>(coords().y1 + pos_to_y(fader_pos_from_value(value)))};
+}
+
 void Fader::layout() {
     const coord_t w = obj_get_width(this), h = obj_get_height(this);
     const coord_t lw = txt_get_width(QStringLiteral("-00"), obj_font(this), get_style_text_letter_space());

@@ -46,6 +46,8 @@ public:
     lvq::coord_t pos_to_y(int32_t pos) const;
     // The knob rectangle for the current value, relative to the object (inclusive).
     lvq::Area knob_area() const;
+    // The knob's centre on the travel row of the current value, in display coordinates.
+    lvq::Point knob_center() const;
 
 private:
     void layout();

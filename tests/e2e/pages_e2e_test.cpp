@@ -1,7 +1,7 @@
 // The mixing pages built in this process, with the real UDP transport and dispatcher, against the
 // real simulator on its own loopback port. The interface runs on the fake clock, 5 ms per loop
 // pass, so sender ticks (every 20 ms) are counted exactly while the simulator answers in real time.
-#include "e2e_support.h"
+#include "interface_fixture.h"
 
 #include "app/app_main.h"
 #include "app/core/lang.h"
@@ -83,51 +83,15 @@ ParamId word(int group, int index, int slot) {
                             static_cast<uint8_t>(slot));
 }
 
-struct PagesE2e : ::testing::Test {
-    e2e::sim mixer;
-    std::unique_ptr<Display> display;
-
+struct PagesE2e : e2e::InterfaceTest {
     void SetUp() override {
         tick_fake_enable(100000);
-        indev_clear();
-        app_state_reset();
-        ui_hooks_clear();
-        engine_slots_clear();
-        panel_hooks_clear();
-        scene_hooks_clear();
-        supervision_reset();
-        dispatch_reset();
+        InterfaceTest::SetUp();
         g_sent.clear();
-        display = std::make_unique<Display>();
-        display->show();
-        lang_init(lang_table);
-        lang_select("en");
-        ui_fonts_init();
-        obj_set_style_text_font(scr_act(), ui_font_20, LV_PART_MAIN);
-        native_edit_create();
         ui_test_set_pass(pass);
     }
     void TearDown() override {
-        supervision_reset();
-        panel_reset();
-        dispatch_enabled = false;
-        link_close();
-        link_udp_set_port(8086);
-        obj_clean(display->sys());
-        obj_clean(display->top());
-        obj_clean(display->screen());
-        display.reset();
-        page_table_clear();
-        anim_del_all();
-        if (Group *g = group_get_default()) group_del(g);
-        sched_reset_all();
-        mixer.stop();
-        ui_hooks_clear();
-        engine_slots_clear();
-        commands_reset();
-        dispatch_reset();
-        app_state_reset();
-        ui_test_set_pass(nullptr);
+        InterfaceTest::TearDown();
         tick_fake_disable();
     }
     // One loop pass without its wait, then up to one pass length of real time for the mixer's
@@ -191,10 +155,8 @@ struct PagesE2e : ::testing::Test {
         return at == std::string::npos ? -1 : std::atol(got.c_str() + at + key.size());
     }
     static QPoint knob_point(Obj *strip) {
-        Fader *f = dynamic_cast<Fader *>(channel_strip_get_fader(strip));
-        const Area k = f->knob_area();
-        return {f->coords().x1 + (k.x1 + k.x2) / 2,
-                f->coords().y1 + f->pos_to_y(fader_pos_from_value(f->value))};
+        const Point p = dynamic_cast<Fader *>(channel_strip_get_fader(strip))->knob_center();
+        return {p.x, p.y};
     }
 };
 

@@ -1,6 +1,6 @@
 // The interface shell built in this process, with the real UDP transport, dispatcher and
 // supervision, against the real simulator on 127.0.0.1:8086, on the real clock.
-#include "e2e_support.h"
+#include "interface_fixture.h"
 
 #include "app/app_main.h"
 #include "app/core/lang.h"
@@ -40,45 +40,10 @@ namespace {
 
 constexpr uint32_t LOOPBACK = 0x7F000001;
 
-struct ShellE2e : ::testing::Test {
-    e2e::sim mixer;
-    std::unique_ptr<Display> display;
-
+struct ShellE2e : e2e::InterfaceTest {
     void SetUp() override {
         tick_fake_disable();
-        indev_clear();
-        app_state_reset();
-        ui_hooks_clear();
-        engine_slots_clear();
-        panel_hooks_clear();
-        scene_hooks_clear();
-        supervision_reset();
-        display = std::make_unique<Display>();
-        display->show();
-        lang_init(lang_table);
-        lang_select("en");
-        ui_fonts_init();
-        obj_set_style_text_font(scr_act(), ui_font_20, LV_PART_MAIN);
-        native_edit_create();
-    }
-    void TearDown() override {
-        supervision_reset();
-        panel_reset();
-        dispatch_enabled = false;
-        link_close();
-        obj_clean(display->sys());
-        obj_clean(display->top());
-        obj_clean(display->screen());
-        display.reset();
-        page_table_clear();
-        anim_del_all();
-        if (Group *g = group_get_default()) group_del(g);
-        sched_reset_all();
-        mixer.stop();
-        ui_hooks_clear();
-        engine_slots_clear();
-        app_state_reset();
-        discovery_set_targets_source(nullptr);
+        InterfaceTest::SetUp();
     }
     // Start-up as the program does it after its options: the interface, then the supervision.
     void build(bool connect) {

@@ -87,13 +87,7 @@ struct ChannelStripTest : PagesTest {
             c.push_back(k.code);
         return c;
     }
-    // Display point on the fader's knob centre row.
-    QPoint knob_point() const {
-        Fader *f = dynamic_cast<Fader *>(s->fader);
-        const Area k = f->knob_area();
-        return {s->fader->coords().x1 + (k.x1 + k.x2) / 2,
-                s->fader->coords().y1 + f->pos_to_y(fader_pos_from_value(f->value))};
-    }
+    QPoint knob_point() const { return pages_test::fader_knob_point(s->fader); }
 };
 
 TEST_F(ChannelStripTest, creation_shows_zero_db_centre_pan_one_meter_and_ch_names) {

@@ -64,12 +64,7 @@ struct FaderTest : PagesTest {
         obj_add_event_cb(fader, on_change, LV_EVENT_VALUE_CHANGED, &changes);
         pass();
     }
-    // Display point of the knob centre: the travel row of the value.
-    QPoint knob_center() const {
-        const Area k = f->knob_area();
-        return {fader->coords().x1 + (k.x1 + k.x2) / 2,
-                fader->coords().y1 + f->pos_to_y(fader_pos_from_value(f->value))};
-    }
+    QPoint knob_center() const { return pages_test::fader_knob_point(fader); }
 };
 
 TEST_F(FaderTest, creation_gives_value_zero_the_default_knob_and_the_travel_inside_the_padding) {

@@ -6,6 +6,7 @@
 #include "model/param.h"
 #include "model/ui_hooks.h"
 #include "pages/home_page.h"
+#include "pages/strip_meter.h"
 #include "system/page_manager.h"
 #include "values/names.h"
 #include "widgets/fader.h"
@@ -22,26 +23,6 @@ using pages_test::PageShell;
 
 namespace {
 
-int32_t g_page_seen = -1;
-int32_t g_arg_seen = -1;
-void record_create(Obj *, int32_t) {}
-template <int32_t ID> int record_enter(Obj *, int32_t a) {
-    g_page_seen = ID;
-    g_arg_seen = a;
-    return 0;
-}
-const page_ops RECORD_INPUT = {PAGE_INPUT, "input", record_create, nullptr, nullptr, record_enter<PAGE_INPUT>,
-                               nullptr,    nullptr, nullptr,       nullptr, nullptr};
-const page_ops RECORD_OUTPUT = {
-    PAGE_OUTPUT, "output", record_create, nullptr, nullptr, record_enter<PAGE_OUTPUT>,
-    nullptr,     nullptr,  nullptr,       nullptr, nullptr};
-const page_ops RECORD_EFX = {PAGE_EFX, "efx",   record_create, nullptr, nullptr, record_enter<PAGE_EFX>,
-                             nullptr,  nullptr, nullptr,       nullptr, nullptr};
-
-int32_t tag_of(int group, int index) {
-    return group * 256 + index * 65536;
-}
-
 ParamId fader_id(int group, int index) {
     return param_strip_word(static_cast<uint8_t>(group), static_cast<uint8_t>(index),
                             group == STRIP_GROUP_INPUT ? 8 : 0);
@@ -50,19 +31,11 @@ ParamId fader_id(int group, int index) {
 struct HomePageTest : PageShell {
     void SetUp() override {
         PageShell::SetUp();
-        page_ops_register(&RECORD_INPUT);
-        page_ops_register(&RECORD_OUTPUT);
-        page_ops_register(&RECORD_EFX);
-        g_page_seen = g_arg_seen = -1;
+        pages_test::register_recording_pages();
     }
     static Obj *mini(int pos) { return home_page_strip(pos); }
     static std::string text(const Obj *label) { return label_get_text(label); }
-    static QPoint knob_point(Obj *m) {
-        Fader *f = dynamic_cast<Fader *>(mini_strip_fader(m));
-        const Area k = f->knob_area();
-        return {f->coords().x1 + (k.x1 + k.x2) / 2,
-                f->coords().y1 + f->pos_to_y(fader_pos_from_value(f->value))};
-    }
+    static QPoint knob_point(Obj *m) { return pages_test::fader_knob_point(mini_strip_fader(m)); }
 };
 
 TEST_F(HomePageTest, the_home_page_is_shown_at_start_with_22_strips_in_three_rows) {
@@ -72,13 +45,13 @@ TEST_F(HomePageTest, the_home_page_is_shown_at_start_with_22_strips_in_three_row
         tags.push_back(mini_strip_tag(mini(p)));
     std::vector<int32_t> expected;
     for (int i = 0; i <= 12; ++i)
-        expected.push_back(tag_of(STRIP_GROUP_INPUT, i));
-    expected.push_back(tag_of(STRIP_GROUP_INPUT, 24));
+        expected.push_back(strip_make_tag(STRIP_GROUP_INPUT, i));
+    expected.push_back(strip_make_tag(STRIP_GROUP_INPUT, 24));
     for (int o = 0; o < 5; ++o)
-        expected.push_back(tag_of(STRIP_GROUP_OUTPUT, o));
-    expected.push_back(tag_of(STRIP_GROUP_EFFECT, 0));
-    expected.push_back(tag_of(STRIP_GROUP_EFFECT, 1));
-    expected.push_back(tag_of(STRIP_GROUP_OUTPUT, 8));
+        expected.push_back(strip_make_tag(STRIP_GROUP_OUTPUT, o));
+    expected.push_back(strip_make_tag(STRIP_GROUP_EFFECT, 0));
+    expected.push_back(strip_make_tag(STRIP_GROUP_EFFECT, 1));
+    expected.push_back(strip_make_tag(STRIP_GROUP_OUTPUT, 8));
     EXPECT_EQ(tags, expected);
     // rows of eight: the row holding "PC/MP3" ends in two empty columns of the same width
     EXPECT_EQ(mini(0)->coords().y1, mini(7)->coords().y1);
@@ -217,8 +190,8 @@ TEST_P(HomePageTaps, a_tap_on_a_strip_opens_its_channel_page) {
     }
     ui_test_click(p);
     EXPECT_EQ(ui_current_page_id(), c.page);
-    EXPECT_EQ(g_page_seen, c.page);
-    EXPECT_EQ(g_arg_seen, c.arg);
+    EXPECT_EQ(pages_test::g_entered.page, c.page);
+    EXPECT_EQ(pages_test::g_entered.arg, c.arg);
 }
 
 INSTANTIATE_TEST_SUITE_P(Strips, HomePageTaps,
@@ -234,7 +207,7 @@ TEST_F(HomePageTest, a_tap_on_the_fader_opens_nothing_and_moves_nothing) {
     ui_test_click(QPoint(f->coords().x1 + f->track_x1 + 1, f->coords().y2 - 6));
     EXPECT_EQ(fader_get_value(f), 0);
     EXPECT_EQ(ui_current_page_id(), PAGE_HOME);
-    EXPECT_EQ(g_page_seen, -1);
+    EXPECT_EQ(pages_test::g_entered.page, -1);
 }
 
 TEST_F(HomePageTest, show_requests_and_reapplies_the_fader_words) {

@@ -8,6 +8,7 @@
 #include "model/param_set.h"
 #include "model/ui_hooks.h"
 #include "pages/layer_page.h"
+#include "pages/strip_meter.h"
 #include "system/page_manager.h"
 #include "values/names.h"
 #include "values/value_text.h"
@@ -26,25 +27,6 @@ using pages_test::PageShell;
 
 namespace {
 
-// What a recording stand-in for a channel page saw.
-int32_t g_entered_page = -1;
-int32_t g_entered_arg = -1;
-void record_create(Obj *, int32_t) {}
-int record_input(Obj *, int32_t a) {
-    g_entered_page = PAGE_INPUT;
-    g_entered_arg = a;
-    return 0;
-}
-int record_output(Obj *, int32_t a) {
-    g_entered_page = PAGE_OUTPUT;
-    g_entered_arg = a;
-    return 0;
-}
-const page_ops RECORD_INPUT = {PAGE_INPUT, "input", record_create, nullptr, nullptr, record_input,
-                               nullptr,    nullptr, nullptr,       nullptr, nullptr};
-const page_ops RECORD_OUTPUT = {PAGE_OUTPUT, "output", record_create, nullptr, nullptr, record_output,
-                                nullptr,     nullptr,  nullptr,       nullptr, nullptr};
-
 ParamId word(int group, int index, int slot) {
     return param_strip_word(static_cast<uint8_t>(group), static_cast<uint8_t>(index),
                             static_cast<uint8_t>(slot));
@@ -53,9 +35,7 @@ ParamId word(int group, int index, int slot) {
 struct LayerPageTest : PageShell {
     void SetUp() override {
         PageShell::SetUp();
-        page_ops_register(&RECORD_INPUT);
-        page_ops_register(&RECORD_OUTPUT);
-        g_entered_page = g_entered_arg = -1;
+        pages_test::register_recording_pages();
         open(0);
     }
     void open(int layer) {
@@ -76,12 +56,7 @@ struct LayerPageTest : PageShell {
     // Lets the write sender run.
     void settle() { ui_test_advance(60); }
     static std::string text(const Obj *label) { return label_get_text(label); }
-    static QPoint knob_point(Obj *s) {
-        Fader *f = dynamic_cast<Fader *>(channel_strip_get_fader(s));
-        const Area k = f->knob_area();
-        return {f->coords().x1 + (k.x1 + k.x2) / 2,
-                f->coords().y1 + f->pos_to_y(fader_pos_from_value(f->value))};
-    }
+    static QPoint knob_point(Obj *s) { return pages_test::fader_knob_point(channel_strip_get_fader(s)); }
 };
 
 TEST_F(LayerPageTest, layer_0_lists_inputs_auxes_effects_and_main_in_order) {
@@ -90,16 +65,16 @@ TEST_F(LayerPageTest, layer_0_lists_inputs_auxes_effects_and_main_in_order) {
         tags.push_back(tag(0, p));
     std::vector<int32_t> expected;
     for (int i = 0; i <= 12; ++i)
-        expected.push_back(layer_strip_tag(STRIP_GROUP_INPUT, i));
-    expected.push_back(layer_strip_tag(STRIP_GROUP_INPUT, 24));
+        expected.push_back(strip_make_tag(STRIP_GROUP_INPUT, i));
+    expected.push_back(strip_make_tag(STRIP_GROUP_INPUT, 24));
     for (int o = 0; o < 5; ++o)
-        expected.push_back(layer_strip_tag(STRIP_GROUP_OUTPUT, o));
-    expected.push_back(layer_strip_tag(STRIP_GROUP_EFFECT, 0));
-    expected.push_back(layer_strip_tag(STRIP_GROUP_EFFECT, 1));
-    expected.push_back(layer_strip_tag(STRIP_GROUP_OUTPUT, 8));
+        expected.push_back(strip_make_tag(STRIP_GROUP_OUTPUT, o));
+    expected.push_back(strip_make_tag(STRIP_GROUP_EFFECT, 0));
+    expected.push_back(strip_make_tag(STRIP_GROUP_EFFECT, 1));
+    expected.push_back(strip_make_tag(STRIP_GROUP_OUTPUT, 8));
     EXPECT_EQ(tags, expected);
     for (int p = 0; p < LAYER1_STRIPS; ++p)
-        EXPECT_EQ(tag(1, p), layer_strip_tag(STRIP_GROUP_OUTPUT, p));
+        EXPECT_EQ(tag(1, p), strip_make_tag(STRIP_GROUP_OUTPUT, p));
     EXPECT_EQ(layer_page_strip(0, 22), nullptr);
     EXPECT_EQ(layer_page_strip(1, 5), nullptr);
 }
@@ -328,11 +303,11 @@ TEST_F(LayerPageTest, enter_opens_the_channel_page_of_the_strip) {
     reveal(13);
     click(channel_strip_get_enter_button(strip(0, 13)));
     EXPECT_EQ(ui_current_page_id(), PAGE_INPUT);
-    EXPECT_EQ(g_entered_arg, 24);
+    EXPECT_EQ(pages_test::g_entered.arg, 24);
     open(1);
     click(channel_strip_get_enter_button(strip(1, 4)));
-    EXPECT_EQ(g_entered_page, PAGE_OUTPUT);
-    EXPECT_EQ(g_entered_arg, 4);
+    EXPECT_EQ(pages_test::g_entered.page, PAGE_OUTPUT);
+    EXPECT_EQ(pages_test::g_entered.arg, 4);
 }
 
 TEST_F(LayerPageTest, arrows_show_where_the_row_can_scroll_and_bring_the_ends_into_view) {
@@ -376,7 +351,7 @@ TEST_F(LayerPageTest, a_swipe_scrolls_the_row_with_momentum_but_knob_and_pan_dra
     ui_test_advance(800);
     EXPECT_GT(at_release, 0);
     EXPECT_GT(obj_get_scroll_x(row), at_release); // the throw carries on after the release
-    EXPECT_EQ(g_entered_page, -1);
+    EXPECT_EQ(pages_test::g_entered.page, -1);
 }
 
 TEST_F(LayerPageTest, timers_run_only_while_the_page_is_shown) {

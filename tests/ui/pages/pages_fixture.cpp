@@ -16,6 +16,7 @@
 #include "platform/gui/native_edit.h"
 #include "system/page_manager.h"
 #include "platform/asset.h"
+#include "widgets/fader.h"
 #include "widgets/ui_toolkit.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,31 @@ void mount_assets() {
 
 lvq::color_t pixel565(const QImage &shot, int x, int y) {
     return lvq::rgb888_to_rgb565(shot.pixel(x, y));
+}
+
+QPoint fader_knob_point(lvq::Obj *fader) {
+    const lvq::Point p = dynamic_cast<const Fader *>(fader)->knob_center();
+    return {p.x, p.y};
+}
+
+entered_page g_entered;
+
+namespace {
+void record_create(lvq::Obj *, int32_t) {}
+template <int32_t ID> int record_enter(lvq::Obj *, int32_t arg) {
+    g_entered = {ID, arg};
+    return 0;
+}
+template <int32_t ID>
+const page_ops RECORDING_PAGE = {ID,      "recording", record_create, nullptr, nullptr, record_enter<ID>,
+                                 nullptr, nullptr,     nullptr,       nullptr, nullptr};
+} // namespace
+
+void register_recording_pages() {
+    page_ops_register(&RECORDING_PAGE<PAGE_INPUT>);
+    page_ops_register(&RECORDING_PAGE<PAGE_OUTPUT>);
+    page_ops_register(&RECORDING_PAGE<PAGE_EFX>);
+    g_entered = {};
 }
 
 void PagesTest::SetUp() {

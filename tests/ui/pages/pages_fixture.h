@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pages_test {
@@ -21,6 +22,18 @@ void mount_assets();
 
 // RGB565 of a screenshot pixel (exact for colours drawn opaque).
 lvq::color_t pixel565(const QImage &shot, int x, int y);
+
+// Display point of a fader's knob centre: the travel row of its value.
+QPoint fader_knob_point(lvq::Obj *fader);
+
+// Stand-ins for the input, output and effect pages that record which page was entered last, and
+// with which argument (-1 until one is).
+struct entered_page {
+    int32_t page = -1;
+    int32_t arg = -1;
+};
+extern entered_page g_entered;
+void register_recording_pages();
 
 struct PagesTest : ::testing::Test {
     std::unique_ptr<lvq::Display> display;
