@@ -26,6 +26,7 @@
 #include "system/device_list.h"
 #include "system/nav_bar.h"
 #include "system/page_manager.h"
+#include "system/pages.h"
 #include "widgets/lvq/lvq.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/ui_toolkit.h"
@@ -58,22 +59,15 @@ void print(const char *text) {
 
 // ---- what the engine asks of the interface ----
 
+// Hands an engine notice to a slot of the shown page, with the page's container.
+template <auto Slot, typename... Args> void to_current_page(Args... args) {
+    Obj *c = nullptr;
+    const page_ops *ops = ui_current_page(&c);
+    if (ops && ops->*Slot) (ops->*Slot)(c, args...);
+}
+
 void hook_page_on_param(ParamId id, uint16_t value, int origin) {
-    Obj *c = nullptr;
-    const page_ops *ops = ui_current_page(&c);
-    if (ops && ops->on_param) ops->on_param(c, id, value, static_cast<uint8_t>(origin));
-}
-
-void hook_page_on_scene_name(int n, const char *name) {
-    Obj *c = nullptr;
-    const page_ops *ops = ui_current_page(&c);
-    if (ops && ops->on_scene_name) ops->on_scene_name(c, n, name);
-}
-
-void hook_page_on_strip_name(int index, const char *name) {
-    Obj *c = nullptr;
-    const page_ops *ops = ui_current_page(&c);
-    if (ops && ops->on_strip_name) ops->on_strip_name(c, index, name);
+    to_current_page<&page_ops::on_param>(id, value, static_cast<uint8_t>(origin));
 }
 
 bool hook_pages_ready() {
@@ -92,23 +86,12 @@ void hook_nav_bar_online(bool online) {
     nav_bar_set_online(nav_bar_get(), online);
 }
 
-// The main manager's page of an id and its container, when it has been built.
-const page_ops *created_page(int page_id, Obj **container) {
+// Hands a control-surface event to a slot of the main manager's page of an id, when that page
+// has been built.
+template <auto Slot, typename... Args> void to_created_page(int page_id, Args... args) {
     Obj *c = page_manager_container(ui_main_manager, page_id);
-    *container = c;
-    return c && page_id >= 0 && page_id < PAGE_COUNT ? page_table[page_id] : nullptr;
-}
-
-void hook_panel_on_key(int page_id, uint16_t code) {
-    Obj *c = nullptr;
-    const page_ops *ops = created_page(page_id, &c);
-    if (ops && ops->on_key) ops->on_key(c, code);
-}
-
-void hook_panel_on_step(int page_id, int control, int16_t delta) {
-    Obj *c = nullptr;
-    const page_ops *ops = created_page(page_id, &c);
-    if (ops && ops->on_step) ops->on_step(c, control, delta);
+    const page_ops *ops = c && page_id >= 0 && page_id < PAGE_COUNT ? page_table[page_id] : nullptr;
+    if (ops && ops->*Slot) (ops->*Slot)(c, args...);
 }
 
 bool busy_overlay_hidden() {
@@ -171,8 +154,8 @@ const app_options &app_current_options() {
 
 void app_hooks_install() {
     ui_hooks.page_on_param = hook_page_on_param;
-    ui_hooks.page_on_scene_name = hook_page_on_scene_name;
-    ui_hooks.page_on_strip_name = hook_page_on_strip_name;
+    ui_hooks.page_on_scene_name = to_current_page<&page_ops::on_scene_name, int, const char *>;
+    ui_hooks.page_on_strip_name = to_current_page<&page_ops::on_strip_name, int, const char *>;
     ui_hooks.pages_ready = hook_pages_ready;
     ui_hooks.nav_bar_set_meter = hook_nav_bar_meter;
     ui_hooks.loading_overlay_hide = loading_overlay_hide;
@@ -180,10 +163,11 @@ void app_hooks_install() {
     ui_hooks.toast_show = hook_toast;
 
     panel_hooks.current_page_id = [] { return static_cast<int>(ui_current_page_id()); };
+    panel_hooks.page_shown_index = [](int id) { return pages_shown_index(id); };
     panel_hooks.switch_page = [](int id, int32_t argument) { ui_switch_page(id, argument); };
     panel_hooks.page_created = [](int id) { return page_manager_container(ui_main_manager, id) != nullptr; };
-    panel_hooks.page_on_key = hook_panel_on_key;
-    panel_hooks.page_on_step = hook_panel_on_step;
+    panel_hooks.page_on_key = to_created_page<&page_ops::on_key, uint16_t>;
+    panel_hooks.page_on_step = to_created_page<&page_ops::on_step, int, int16_t>;
 
     scene_hooks.busy_overlay_hidden = busy_overlay_hidden;
     scene_hooks.busy_label_set = busy_label_set;

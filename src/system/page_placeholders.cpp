@@ -18,6 +18,9 @@ const int32_t INPUT_SUB_IDS[] = {PAGE_CHARTS};
 const int32_t OUTPUT_SUB_IDS[] = {PAGE_OUTCOMP};
 
 Obj *g_sub_manager[PAGE_COUNT] = {};
+// The argument each channel page was last entered with.
+int32_t g_shown[PAGE_COUNT] = {};
+bool g_entered[PAGE_COUNT] = {};
 
 const char *page_name(int32_t id) {
     const page_ops *ops = id >= 0 && id < PAGE_COUNT ? page_table[id] : nullptr;
@@ -89,7 +92,30 @@ void output_show(Obj *) {
     page_manager_switch(g_sub_manager[PAGE_OUTPUT], PAGE_OUTCOMP, 0);
 }
 
+// A channel page entered with a negative argument keeps the strip it showed.
+int channel_enter(Obj *, int32_t id, int32_t argument) {
+    if (argument >= 0) {
+        g_shown[id] = argument;
+        g_entered[id] = true;
+    }
+    return 0;
+}
+int input_enter(Obj *c, int32_t argument) {
+    return channel_enter(c, PAGE_INPUT, argument);
+}
+int output_enter(Obj *c, int32_t argument) {
+    return channel_enter(c, PAGE_OUTPUT, argument);
+}
+int efx_enter(Obj *c, int32_t argument) {
+    return channel_enter(c, PAGE_EFX, argument);
+}
+
 } // namespace
+
+int pages_shown_index(int32_t page_id) {
+    if (page_id != PAGE_INPUT && page_id != PAGE_OUTPUT && page_id != PAGE_EFX) return -1;
+    return g_entered[page_id] ? g_shown[page_id] : -1;
+}
 
 // A page whose module defines its record leaves this list (home: pages/home_page.cpp,
 // home_layer: pages/layer_page.cpp).
@@ -97,7 +123,9 @@ void output_show(Obj *) {
     const page_ops var = {ID,      NAME,    CREATE,  nullptr, nullptr, nullptr,                              \
                           nullptr, nullptr, nullptr, nullptr, nullptr}
 
-PLACEHOLDER(page_efx_ops, PAGE_EFX, "efx", placeholder_create);
+const page_ops page_efx_ops = {
+    PAGE_EFX, "efx",  placeholder_create, nullptr, nullptr, efx_enter, nullptr, nullptr, nullptr,
+    nullptr,  nullptr};
 PLACEHOLDER(page_player_ops, PAGE_PLAYER, "player", placeholder_create);
 PLACEHOLDER(page_set_mode_ops, PAGE_SET_MODE, "set_mode", sub_placeholder_create);
 PLACEHOLDER(page_set_copy_ops, PAGE_SET_COPY, "set_copy", sub_placeholder_create);
@@ -110,7 +138,7 @@ PLACEHOLDER(page_outcomp_ops, PAGE_OUTCOMP, "outcomp", sub_placeholder_create);
 const page_ops page_setting_ops = {PAGE_SETTING, "setting", setting_create, setting_hide,
                                    setting_show, nullptr,   nullptr,        nullptr,
                                    nullptr,      nullptr,   nullptr};
-const page_ops page_input_ops = {PAGE_INPUT, "input", input_create, nullptr, input_show, nullptr,
+const page_ops page_input_ops = {PAGE_INPUT, "input", input_create, nullptr, input_show, input_enter,
                                  nullptr,    nullptr, nullptr,      nullptr, nullptr};
-const page_ops page_output_ops = {PAGE_OUTPUT, "output", output_create, nullptr, output_show, nullptr,
+const page_ops page_output_ops = {PAGE_OUTPUT, "output", output_create, nullptr, output_show, output_enter,
                                   nullptr,     nullptr,  nullptr,       nullptr, nullptr};

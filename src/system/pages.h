@@ -17,3 +17,7 @@ extern const page_ops page_set_lang_ops;
 extern const page_ops page_set_sys_ops;
 extern const page_ops page_charts_ops;
 extern const page_ops page_outcomp_ops;
+
+// The strip, bus or unit that the input, output or effects page shows (the argument it was last
+// entered with); -1 for other pages and before the first visit.
+int pages_shown_index(int32_t page_id);

@@ -8,10 +8,12 @@
 #include "model/app_state.h"
 #include "model/commands.h"
 #include "model/dispatch.h"
+#include "model/panel.h"
 #include "model/scene_store.h"
 #include "model/ui_hooks.h"
 #include "system/nav_bar.h"
 #include "system/page_manager.h"
+#include "system/pages.h"
 #include "widgets/lvq/widgets/button.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/lvq/widgets/spinner.h"
@@ -83,6 +85,29 @@ TEST_F(AppShellAsBuilt, builds_root_bar_and_main_manager_showing_home_and_enable
     for (int32_t id = 0; id < 8; ++id)
         EXPECT_TRUE(page_manager_has(ui_main_manager, id)) << id;
     EXPECT_FALSE(page_manager_has(ui_main_manager, PAGE_SET_MODE));
+}
+
+// The control surface's channel keys: a second press on the channel already shown goes back to the
+// fader layers; a key of another channel switches the channel.
+TEST_F(AppShellAsBuilt, a_channel_key_pressed_twice_returns_to_the_fader_layers) {
+    struct step {
+        uint16_t key;
+        int32_t page;
+        int shown;
+    };
+    const step steps[] = {
+        {3, PAGE_INPUT, 3},       {3, PAGE_HOME_LAYER, -1},  {13, PAGE_INPUT, 24}, {2, PAGE_INPUT, 2},
+        {2, PAGE_HOME_LAYER, -1}, {14, PAGE_OUTPUT, 8},      {16, PAGE_OUTPUT, 1}, {16, PAGE_HOME_LAYER, -1},
+        {63, PAGE_EFX, 1},        {63, PAGE_HOME_LAYER, -1},
+    };
+    for (const step &s : steps) {
+        panel_key(s.key);
+        advance(20);
+        EXPECT_EQ(ui_current_page_id(), s.page) << "key " << s.key;
+        if (s.shown >= 0) {
+            EXPECT_EQ(pages_shown_index(s.page), s.shown) << "key " << s.key;
+        }
+    }
 }
 
 TEST_F(AppShell, the_loading_overlay_covers_the_window_with_a_spinner_and_its_text) {
