@@ -61,6 +61,26 @@ TEST_F(EditIcon, sits_at_the_targets_top_right_corner_less_its_border_and_one_pi
     EXPECT_EQ(icon()->get_style_img_recolor_opa(), LV_OPA_COVER);
 }
 
+TEST_F(EditIcon, is_drawn_as_a_white_pencil_from_the_asset_volume) {
+    obj_set_style_bg_color(tile, 0x0000, LV_PART_MAIN);
+    obj_set_style_bg_opa(tile, LV_OPA_COVER, LV_PART_MAIN);
+    edit_icon_show(on_icon, nullptr, false, tile, 1, 0, nullptr);
+    pass();
+    const QImage shot = ui_test_screenshot();
+    const Area a = icon()->coords();
+    int white = 0, other = 0;
+    for (int y = a.y1; y <= a.y2; ++y)
+        for (int x = a.x1; x <= a.x2; ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (qRed(p) == 255 && qGreen(p) == 255 && qBlue(p) == 255)
+                ++white;
+            else if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p))
+                ++other; // recoloured to white: only greys from edge blending may remain
+        }
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(other, 0);
+}
+
 TEST_F(EditIcon, a_rectangle_inside_the_target_is_made_relative_to_it) {
     const Area value_area{150, 100, 329, 139}; // display coordinates, inside the tile (140..339, 80..199)
     edit_icon_show(on_icon, &value_area, false, tile, 1, 0, nullptr);
@@ -158,6 +178,25 @@ TEST_F(EditIcon, deleting_its_target_leaves_a_usable_hidden_icon) {
     ui_test_click(center(icon()));
     EXPECT_EQ(g_tap.calls, 1);
     EXPECT_EQ(g_tap.target, other);
+}
+
+TEST_F(EditIcon, deleting_a_tile_that_holds_the_icon_and_the_open_entry_closes_both_cleanly) {
+    edit_icon_show(open_entry_on_tap, nullptr, false, tile, 1, 0, nullptr);
+    pass();
+    ui_test_click(center(icon()));
+    ASSERT_TRUE(text_entry_is_open());
+    type("4");
+    obj_del(tile);
+    tile = nullptr;
+    pass();
+    EXPECT_FALSE(text_entry_is_open());
+    EXPECT_FALSE(box()->isVisible());
+    ASSERT_NE(icon(), nullptr);
+    EXPECT_FALSE(icon_shown());
+    key(Qt::Key_Return);
+    text_entry_accept();
+    EXPECT_EQ(got.calls, 0);
+    EXPECT_TRUE(display->hasFocus());
 }
 
 TEST_F(EditIcon, deleting_the_page_around_its_target_leaves_a_usable_icon) {
