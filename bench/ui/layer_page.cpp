@@ -44,8 +44,11 @@ struct Shell {
     std::unique_ptr<lvq::Display> display;
 };
 
+// Lives until main ends, so that the window goes before the application object.
+Shell g_shell;
+
 Shell &shell() {
-    static Shell s;
+    Shell &s = g_shell;
     if (s.display) return s;
     tick_fake_enable(100000);
     asset_volume_use_builtin();
@@ -178,5 +181,6 @@ int main(int argc, char **argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_shell.display.reset();
     return 0;
 }

@@ -100,8 +100,12 @@ void indev_forget_subtree(Obj *obj, bool notify) {
     g_silent_reset = false;
 }
 
-// Hiding the pressed (or scrolled) object ends the press silently.
+// Hiding the pressed (or scrolled) object ends the press silently; it must not look pressed when
+// it is shown again.
 void indev_obj_hidden(Obj *obj) {
+    Obj *pressed = g_indev.act_obj;
+    if (pressed && in_subtree(obj, pressed) && obj_has_state(pressed, LV_STATE_PRESSED))
+        obj_clear_state(pressed, LV_STATE_PRESSED);
     indev_forget_subtree(obj);
 }
 

@@ -114,11 +114,17 @@ StyleValue Obj::style_get(style_prop_t prop, part_t part) const {
     StyleValue v;
     const bool inherit = (style_prop_flags(prop) & LVQ_PROP_INHERIT) != 0;
     const Obj *o = this;
+    // An inherited property of another part falls back to the object's own main part first, then
+    // to the parents' main parts, as the graphics library resolves it.
     for (;;) {
         if (resolve_own(o, prop, part, &v)) return v;
-        if (!inherit || !o->parent_obj()) break;
+        if (!inherit) break;
+        if (part != LV_PART_MAIN) {
+            part = LV_PART_MAIN;
+            continue;
+        }
+        if (!o->parent_obj()) break;
         o = o->parent_obj();
-        part = LV_PART_MAIN;
     }
     if (prop == LV_STYLE_WIDTH) return {in_->width_def, nullptr};
     if (prop == LV_STYLE_HEIGHT) return {in_->height_def, nullptr};

@@ -100,7 +100,7 @@ TEST_F(RobustTest, hiding_the_pressed_object_ends_the_press_silently) {
     ui_test_release(QPoint(50, 30));
     ui_test_advance(40);
     EXPECT_TRUE(g_ev.empty()) << "no RELEASED, CLICKED or PRESS_LOST, and no press on the object below";
-    EXPECT_FALSE(obj_has_state(top, LV_STATE_PRESSED) && false);
+    EXPECT_FALSE(obj_has_state(top, LV_STATE_PRESSED)) << "shown again, it must not look pressed";
     ui_test_click(QPoint(50, 30));
     EXPECT_EQ(count(LV_EVENT_CLICKED), 1);
     (void)below;

@@ -79,6 +79,12 @@ TEST_F(LvqTest, inherited_properties_come_from_the_parents_main_part_and_others_
     EXPECT_EQ(l->get_style_text_color(), 0x1111);
     EXPECT_EQ(l->get_style_text_color(LV_PART_INDICATOR), 0x1111)
         << "other parts inherit from the parent's main";
+    obj_set_style_text_color(l, 0x3333, LV_PART_MAIN);
+    EXPECT_EQ(l->get_style_text_color(LV_PART_INDICATOR), 0x3333)
+        << "another part takes the object's own main part before the parent's";
+    obj_set_style_text_color(l, 0x4444, LV_PART_INDICATOR);
+    EXPECT_EQ(l->get_style_text_color(LV_PART_INDICATOR), 0x4444);
+    obj_remove_style_all(l);
     EXPECT_EQ(l->get_style_bg_color(), 0xFFFF) << "background is not inherited: default white";
     EXPECT_EQ(l->get_style_opa(), 100);
 }

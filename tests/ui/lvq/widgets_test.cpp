@@ -295,3 +295,33 @@ TEST_F(WidgetTest, the_slider_knob_is_drawn_past_the_bar_while_layout_and_hits_k
     EXPECT_EQ(indev_search_obj(scr, Point{200, 90}), scr)
         << "ext click area is 7 px, the knob drawing 5 px more";
 }
+
+// A label of content width that a flex row grows is measured wrapped to its grown width, so it
+// must be drawn wrapped too: the second line holds ink, and nothing is drawn right of the label.
+TEST_F(WidgetTest, a_label_grown_by_flex_wraps_its_text_to_the_grown_width) {
+    Obj *row = obj_create(scr);
+    obj_remove_style_all(row);
+    obj_set_size(row, 120, 200);
+    obj_set_pos(row, 0, 0);
+    obj_set_flex_flow(row, LV_FLEX_FLOW_ROW);
+    Obj *l = label_create(row);
+    obj_set_flex_grow(l, 1);
+    label_set_text(l, "aaaa bbbb cccc dddd eeee ffff");
+    obj_set_style_text_color(l, 0x0000, 0);
+    obj_set_style_bg_color(scr, 0xFFFF, 0);
+    obj_set_style_bg_opa(scr, LV_OPA_COVER, 0);
+    pass();
+    const coord_t line = font_get_line_height(l->get_style_text_font());
+    ASSERT_EQ(obj_get_width(l), 120);
+    ASSERT_GT(obj_get_height(l), line);
+    const QImage img = ui_test_screenshot();
+    auto ink = [&](int x1, int y1, int x2, int y2) {
+        int n = 0;
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x)
+                n += qGray(img.pixel(x, y)) < 128;
+        return n;
+    };
+    EXPECT_GT(ink(0, line, 120, 2 * line), 0) << "second line drawn";
+    EXPECT_EQ(ink(120, 0, 400, line), 0) << "nothing past the label's right edge";
+}

@@ -114,7 +114,9 @@ Res Label::class_event(Event &e) {
         obj_get_content_coords(this, &ca);
         area_move(&ca, -coords().x1, -coords().y1);
         d.ofs_y = ofs_y_;
-        if (coord_is_content(get_style_width()) || long_mode_ != LV_LABEL_LONG_WRAP)
+        // A content-sized label is drawn on one line unless a layout (flex grow, grid stretch)
+        // gave it its width: then it wraps to that width, as its height was measured.
+        if ((coord_is_content(get_style_width()) && !in().size_forced_w) || long_mode_ != LV_LABEL_LONG_WRAP)
             d.flag |= LV_TEXT_FLAG_EXPAND;
         if (circ_running_) {
             d.align = LV_TEXT_ALIGN_LEFT;
