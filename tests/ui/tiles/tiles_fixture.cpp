@@ -1,0 +1,78 @@
+#include "tiles_fixture.h"
+
+#include "platform/asset.h"
+#include "asset_builtin.h"
+#include "widgets/ui_toolkit.h"
+
+#include <QCoreApplication>
+
+namespace tiles_test {
+
+namespace {
+
+bool asset_loader(const char *path, QByteArray *out) {
+    asset_file *f = asset_fopen(path, "rb");
+    if (!f) return false;
+    const long size = asset_fseek(f, 0, 2);
+    bool ok = size > 0 && asset_fseek(f, 0, 0) == 0;
+    if (ok) {
+        out->resize(size);
+        ok = asset_fread(out->data(), 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
+    }
+    asset_fclose(f);
+    return ok;
+}
+
+} // namespace
+
+void mount_assets() {
+    asset_volume_use_builtin();
+    asset_volume_mount();
+    lvq::img_set_loader(asset_loader);
+}
+
+lvq::color_t pixel565(const QImage &shot, int x, int y) {
+    return lvq::rgb888_to_rgb565(shot.pixel(x, y));
+}
+
+int count_color(const QImage &shot, const lvq::Area &a, lvq::color_t color) {
+    int n = 0;
+    for (int y = a.y1; y <= a.y2; ++y)
+        for (int x = a.x1; x <= a.x2; ++x)
+            if (x >= 0 && y >= 0 && x < shot.width() && y < shot.height() && pixel565(shot, x, y) == color)
+                ++n;
+    return n;
+}
+
+void TilesTest::SetUp() {
+    tick_fake_enable(10000);
+    lvq::indev_clear();
+    display = std::make_unique<lvq::Display>();
+    display->show();
+    scr = display->screen();
+    // as at start-up: the 20 px interface font is every object's default
+    lvq::obj_set_style_text_font(scr, ui_font_20, lvq::LV_PART_MAIN);
+    pass();
+}
+
+void TilesTest::TearDown() {
+    lvq::obj_clean(display->sys());
+    lvq::obj_clean(display->top());
+    lvq::obj_clean(display->screen());
+    display.reset();
+    lvq::anim_del_all();
+    sched_reset_all();
+    tick_fake_disable();
+}
+
+void TilesTest::pass() {
+    QCoreApplication::processEvents();
+    lvq::timer_handler();
+}
+
+QImage TilesTest::shot() {
+    pass();
+    return lvq::ui_test_screenshot();
+}
+
+} // namespace tiles_test
