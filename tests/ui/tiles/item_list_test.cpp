@@ -376,6 +376,48 @@ TEST_F(ItemListTest, a_short_move_is_still_a_tap_and_a_longer_one_drags) {
     EXPECT_EQ(il->drag_threshold, 0);
 }
 
+TEST_F(ItemListTest, a_drag_inside_a_scrolling_page_moves_the_rows_not_the_page) {
+    // a page taller than the screen, which would scroll on a vertical swipe
+    Obj *page = lvq::obj_create(scr);
+    obj_set_pos(page, 0, 0);
+    obj_set_size(page, 1280, 800);
+    Obj *tall = lvq::obj_create(page);
+    obj_set_size(tall, 100, 2000);
+    obj_set_parent(list, page);
+    obj_set_pos(list, X, Y);
+    pass();
+    fill(20);
+    flick(row_point(3), 5, -20);
+    ui_test_advance(5);
+    EXPECT_EQ(obj_get_scroll_y(page), 0);
+    EXPECT_LT(il->scroll, -50);
+    EXPECT_EQ(g_tap.calls, 0);
+}
+
+TEST_F(ItemListTest, rows_pulled_below_the_top_are_drawn_lower) {
+    fill(5);
+    item_list_select(list, 0);
+    il->set_scroll(40);
+    obj_invalidate(list);
+    const QImage s = shot();
+    EXPECT_EQ(il->first_index, 0);
+    EXPECT_EQ(il->partial_offset, 40);
+    EXPECT_EQ(pixel565(s, X + W - 10, Y + 20), 0x0000);
+    EXPECT_EQ(pixel565(s, X + W - 10, Y + 40), 0x0000);
+    EXPECT_EQ(pixel565(s, X + W - 10, Y + 41), ITEM_LIST_SELECTED_COLOR);
+    EXPECT_EQ(pixel565(s, X + W - 10, Y + 40 + ROW - 2), ITEM_LIST_SELECTED_COLOR);
+}
+
+TEST_F(ItemListTest, setting_the_row_height_sends_no_change_and_keeps_the_scroll) {
+    fill(20);
+    il->set_scroll(-100);
+    item_list_set_row_height(list, 40);
+    EXPECT_EQ(changed.count, 0);
+    EXPECT_EQ(il->scroll, -100);
+    EXPECT_EQ(il->first_index, 2);
+    EXPECT_EQ(il->partial_offset, -20);
+}
+
 TEST_F(ItemListTest, a_pull_down_from_the_top_springs_back_in_200_ms) {
     fill(20);
     const QPoint p = row_point(1);
