@@ -327,6 +327,7 @@ TEST_F(FilterCardTest, a_row_text_with_a_line_feed_shows_both_lines_centred) {
     ASSERT_GE(one.first, 0);
     ASSERT_GE(two.first, 0);
     ASSERT_GE(cr.first, 0);
+    ASSERT_EQ(font_get_line_height(font_montserrat(18)), FILTER_CARD_MULTILINE_HEIGHT);
     // two lines of the 21-pixel built-in font reach over more than one line height
     EXPECT_GT(two.second - two.first, FILTER_CARD_MULTILINE_HEIGHT);
     EXPECT_LT(one.second - one.first, FILTER_CARD_MULTILINE_HEIGHT);

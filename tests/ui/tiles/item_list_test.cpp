@@ -333,6 +333,14 @@ TEST_F(ItemListTest, a_tap_below_the_last_row_selects_nothing_and_calls_nothing)
     EXPECT_EQ(g_tap.calls, 0);
 }
 
+TEST_F(ItemListTest, a_tap_above_rows_pulled_below_the_top_selects_nothing) {
+    fill(5);
+    il->set_scroll(40);
+    ui_test_click(QPoint(X + 50, Y + 20));
+    EXPECT_EQ(g_tap.calls, 0);
+    EXPECT_EQ(item_list_selected(list), -1);
+}
+
 TEST_F(ItemListTest, a_tap_on_the_bottom_padding_does_not_pick_the_hidden_row_under_it) {
     obj_set_style_pad_bottom(list, 40, LV_PART_MAIN);
     obj_set_height(list, H + 40);
