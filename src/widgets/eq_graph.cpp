@@ -171,7 +171,7 @@ QImage EqGraph::render_plot() const {
     if (plot_w <= 0 || plot_h <= 0) return {};
     // The plot with its one-pixel grid frame: (x0 - 1, y0 - 1) .. (x0 + plot width, y0 + plot height).
     QImage img(plot_w + 2, plot_h + 2, QImage::Format_RGB16);
-    img.fill(rgb565_to_rgb888(get_style_bg_color()));
+    img.fill(static_cast<uint>(get_style_bg_color())); // the raw RGB565 pixel
     const Point origin{coords().x1 + x0 - 1, coords().y1 + y0 - 1};
     DrawLineDsc solid, dashed;
     draw_line_dsc_init(&solid);

@@ -131,6 +131,15 @@ TEST_F(EqGraphTest, the_grid_frame_is_solid_and_the_inner_lines_dashed_in_displa
     }
 }
 
+TEST_F(EqGraphTest, the_plot_picture_starts_from_the_graphs_background_colour) {
+    obj_set_style_bg_color(obj, 0x2966, LV_PART_MAIN); // as the input page sets it
+    const QImage img = eq_graph_render_plot(obj);
+    EXPECT_EQ(px565(img, 5, 5), 0x2966);
+    const QImage shot = ui_test_screenshot();
+    EXPECT_EQ(px565(shot, obj->coords().x1 + g->x0 + 4, obj->coords().y1 + g->y0 + 4), 0x2966);
+    EXPECT_EQ(px565(shot, obj->coords().x1 + g->x0 - 1, obj->coords().y1 + g->y0 + 4), 0x738E);
+}
+
 TEST_F(EqGraphTest, without_filters_the_curve_is_a_line_on_the_zero_row) {
     const QImage img = eq_graph_render_plot(obj);
     const int y = g->plot_h - g->zero_row + 1; // picture row of the 0 dB row
