@@ -277,14 +277,8 @@ void EqGraph::draw(DrawCtx *ctx) {
     p.restore();
 
     // the info box next to the dragged handle
-    if (!pressed || !selected) return;
-    const Point c = handle_center(selected);
-    const coord_t text_top = c.y - r + ((2 * r + 1) - lh) / 2;
-    Area box{c.x + r + r / 2, text_top + r / 2, 0, 0};
-    box.x2 = box.x1 + INFO_WIDTH - 1;
-    box.y2 = box.y1 + 3 * r - 1;
-    if (box.x2 > x0 + plot_w - 1) area_move(&box, -(3 * r + 66), 0);
-    if (box.y2 > y0 + plot_h - 1) area_move(&box, 0, -(3 * r + 1));
+    Area box;
+    if (!info_box(&box)) return;
     DrawRectDsc d;
     draw_rect_dsc_init(&d);
     d.radius = 3;
@@ -299,6 +293,21 @@ void EqGraph::draw(DrawCtx *ctx) {
         draw_label(ctx, &it, &ta, info.c_str());
     else
         ui_draw_label_vcenter(ctx, &it, &ta, info.c_str(), nullptr);
+}
+
+bool EqGraph::info_box(Area *out) const {
+    if (!pressed || !selected) return false;
+    const coord_t r = label_h;
+    const Point c = handle_center(selected);
+    const coord_t text_top = c.y - r + ((2 * r + 1) - label_h) / 2;
+    Area box{c.x + r + r / 2, text_top + r / 2, 0, 0};
+    box.x2 = box.x1 + INFO_WIDTH - 1;
+    box.y2 = box.y1 + 3 * r - 1;
+    // kept inside the plot: to the handle's left, or above it
+    if (box.x2 > x0 + plot_w - 1) area_move(&box, -(3 * r + 66), 0);
+    if (box.y2 > y0 + plot_h - 1) area_move(&box, 0, -(3 * r + 1));
+    *out = box;
+    return true;
 }
 
 Res EqGraph::on_pressing() {

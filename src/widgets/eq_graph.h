@@ -70,6 +70,9 @@ public:
 
     // Handle centre of a band, relative to the object.
     lvq::Point handle_center(const eq_band *b) const;
+    // The info box beside the selected handle while a drag is in progress (relative to the object);
+    // false when there is none.
+    bool info_box(lvq::Area *out) const;
     // The whole plot with its grid frame, (x0 - 1, y0 - 1) .. (x0 + plot width, y0 + plot height),
     // as the next paint would draw it.
     QImage render_plot() const;

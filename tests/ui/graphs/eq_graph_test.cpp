@@ -503,3 +503,45 @@ TEST_F(EqGraphTest, tables_given_by_the_page_are_copied_and_an_empty_one_falls_b
 }
 
 } // namespace
+
+namespace {
+
+struct InfoBoxCase {
+    double freq, gain;
+    bool moved_left, moved_up;
+};
+
+class EqInfoBox : public EqGraphTest, public ::testing::WithParamInterface<InfoBoxCase> {};
+
+TEST_P(EqInfoBox, sits_right_of_the_handle_unless_the_plot_ends_there) {
+    const InfoBoxCase p = GetParam();
+    eq_graph_add_band(obj, p.freq, p.gain, 1);
+    ui_test_advance(120);
+    Area box;
+    EXPECT_FALSE(g->info_box(&box));
+    const QPoint h = handle(eq_graph_get_band(obj, 0));
+    ui_test_press(h);
+    ui_test_advance(40);
+    ASSERT_TRUE(g->info_box(&box));
+    const Point c = g->handle_center(eq_graph_get_band(obj, 0));
+    const coord_t r = g->label_h; // 16
+    // text line of the handle: top c.y - r + (2r + 1 - lh) / 2
+    Area expected{c.x + r + r / 2, c.y - r + (2 * r + 1 - r) / 2 + r / 2, 0, 0};
+    expected.x2 = expected.x1 + 63;
+    expected.y2 = expected.y1 + 3 * r - 1;
+    if (p.moved_left) area_move(&expected, -(3 * r + 66), 0);
+    if (p.moved_up) area_move(&expected, 0, -(3 * r + 1));
+    EXPECT_EQ(box, expected);
+    ui_test_screenshot(); // drawn with its text
+    ui_test_release(h);
+    ui_test_advance(40);
+    EXPECT_FALSE(g->info_box(&box));
+}
+
+INSTANTIATE_TEST_SUITE_P(Placement, EqInfoBox,
+                         ::testing::Values(InfoBoxCase{500, 0, false, false},
+                                           InfoBoxCase{15000, 0, true, false},
+                                           InfoBoxCase{500, -11, false, true},
+                                           InfoBoxCase{15000, -11, true, true}));
+
+} // namespace
