@@ -545,3 +545,18 @@ INSTANTIATE_TEST_SUITE_P(Placement, EqInfoBox,
                                            InfoBoxCase{15000, -11, true, true}));
 
 } // namespace
+
+namespace {
+
+TEST_F(EqGraphTest, handles_are_clipped_to_the_plot) {
+    eq_graph_add_low_cut(obj, 14.2, 8);
+    ui_test_advance(120);
+    const Point c = g->handle_center(eq_graph_get_low_cut(obj));
+    ASSERT_EQ(c.x, g->x0);
+    const QImage shot = ui_test_screenshot();
+    const int X = obj->coords().x1, Y = obj->coords().y1;
+    EXPECT_EQ(px565(shot, X + c.x + 10, Y + c.y + 8), 0xF800);
+    EXPECT_EQ(px565(shot, X + c.x - 10, Y + c.y + 8), 0x0000);
+}
+
+} // namespace
