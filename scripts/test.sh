@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #   1. the normal build: core, UI and end-to-end tests (ctest);
-#   2. the core tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   2. the core and interface tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. each libFuzzer target for a short while (FUZZ_SECONDS in all, 60 by default).
 # Ends with one line "N passed, N failed".
 set -uo pipefail
@@ -47,12 +47,14 @@ else
     echo "build failed"; failed=$((failed + 1)); status=1
 fi
 
-step "core tests under ASan + UBSan"
-if cmake -S . -B build-asan "${GEN[@]}" -DCMAKE_BUILD_TYPE=Debug -DKTM20_SANITIZE=ON -DKTM20_BUILD_APP=OFF \
+step "core and interface tests under ASan + UBSan"
+# The interface tests run offscreen; leaks inside Qt's and fontconfig's own caches are suppressed.
+if cmake -S . -B build-asan "${GEN[@]}" -DCMAKE_BUILD_TYPE=Debug -DKTM20_SANITIZE=ON -DKTM20_BUILD_APP=ON \
         -DKTM20_BUILD_BENCH=OFF -DKTM20_BUILD_SIM=OFF >"$ROOT/.cache/build-asan.configure.log" 2>&1 &&
    cmake --build build-asan -j "$JOBS"; then
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir build-asan -L core --output-on-failure -j "$JOBS" --timeout 300 2>&1 | tee build-asan/ctest.log
+    LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0 \
+        ctest --test-dir build-asan -L 'core|ui' --output-on-failure -j "$JOBS" --timeout 600 2>&1 | tee build-asan/ctest.log
     count_ctest build-asan/ctest.log
 else
     tail -30 "$ROOT/.cache/build-asan.configure.log" 2>/dev/null

@@ -29,6 +29,7 @@
 #include "system/pages.h"
 #include "widgets/lvq/lvq.h"
 #include "widgets/lvq/widgets/label.h"
+#include "widgets/text_entry.h"
 #include "widgets/ui_toolkit.h"
 
 #include <QApplication>
@@ -187,6 +188,8 @@ void app_build_ui() {
     media_init();
     link_open();
     app_hooks_install();
+    // every page switch closes the typed entry and the edit icon
+    text_entry_install_page_hooks();
     page_ops_register_all();
 
     Obj *scr = scr_act();

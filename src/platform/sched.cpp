@@ -11,8 +11,7 @@ static bool g_current_deleted = false;
 
 sched_timer *sched_timer_create(sched_timer_cb cb, uint32_t period, void *user_data) {
     auto *t = new sched_timer{period, tick_get(), cb, user_data, -1, false, nullptr, g_head};
-    if (g_head)
-        g_head->prev = t;
+    if (g_head) g_head->prev = t;
     g_head = t;
     ++g_count;
     g_list_changed = true;
@@ -20,30 +19,40 @@ sched_timer *sched_timer_create(sched_timer_cb cb, uint32_t period, void *user_d
 }
 
 void sched_timer_del(sched_timer *timer) {
-    if (!timer)
-        return;
+    if (!timer) return;
     if (timer->prev)
         timer->prev->next = timer->next;
     else
         g_head = timer->next;
-    if (timer->next)
-        timer->next->prev = timer->prev;
-    if (timer == g_current)
-        g_current_deleted = true;
+    if (timer->next) timer->next->prev = timer->prev;
+    if (timer == g_current) g_current_deleted = true;
+    if (timer->on_delete) timer->on_delete(timer);
     delete timer;
     --g_count;
     g_list_changed = true;
 }
 
-void sched_timer_pause(sched_timer *timer) { timer->paused = true; }
-void sched_timer_resume(sched_timer *timer) { timer->paused = false; }
-void sched_timer_reset(sched_timer *timer) { timer->last_run = tick_get(); }
-void sched_timer_ready(sched_timer *timer) { timer->last_run = tick_get() - timer->period - 1; }
-void sched_timer_set_period(sched_timer *timer, uint32_t period) { timer->period = period; }
+void sched_timer_pause(sched_timer *timer) {
+    timer->paused = true;
+}
+void sched_timer_resume(sched_timer *timer) {
+    timer->paused = false;
+}
+void sched_timer_reset(sched_timer *timer) {
+    timer->last_run = tick_get();
+}
+void sched_timer_ready(sched_timer *timer) {
+    timer->last_run = tick_get() - timer->period - 1;
+}
+void sched_timer_set_period(sched_timer *timer, uint32_t period) {
+    timer->period = period;
+}
 void sched_timer_set_repeat_count(sched_timer *timer, int32_t repeat_count) {
     timer->repeat_count = repeat_count;
 }
-void sched_timer_set_cb(sched_timer *timer, sched_timer_cb cb) { timer->cb = cb; }
+void sched_timer_set_cb(sched_timer *timer, sched_timer_cb cb) {
+    timer->cb = cb;
+}
 
 namespace {
 struct async_record {
@@ -60,8 +69,14 @@ static void async_timer_cb(sched_timer *timer) {
     copy.fn(copy.data);
 }
 
+static void async_record_free(sched_timer *timer) {
+    delete static_cast<async_record *>(timer->user_data);
+    timer->user_data = nullptr;
+}
+
 void sched_async_call(sched_async_cb fn, void *data) {
     sched_timer *t = sched_timer_create(async_timer_cb, 0, new async_record{fn, data});
+    t->on_delete = async_record_free;
     sched_timer_set_repeat_count(t, 1);
 }
 
@@ -72,7 +87,6 @@ int sched_async_call_cancel(sched_async_cb fn, void *data) {
         sched_timer *next = t->next;
         auto *rec = t->cb == async_timer_cb ? static_cast<async_record *>(t->user_data) : nullptr;
         if (rec && rec->fn == fn && rec->data == data) {
-            delete rec;
             sched_timer_del(t);
             ++dropped;
         }
@@ -81,26 +95,24 @@ int sched_async_call_cancel(sched_async_cb fn, void *data) {
     return dropped;
 }
 
-static bool timer_due(const sched_timer *t) { return !t->paused && tick_get() - t->last_run >= t->period; }
+static bool timer_due(const sched_timer *t) {
+    return !t->paused && tick_get() - t->last_run >= t->period;
+}
 
 // Runs a due timer; one that has used up its repeat count is deleted after its call, unless the
 // callback deleted it itself.
 static void timer_run(sched_timer *t) {
-    if (t->repeat_count > 0)
-        --t->repeat_count;
+    if (t->repeat_count > 0) --t->repeat_count;
     t->last_run = tick_get();
     g_current = t;
     g_current_deleted = false;
-    if (t->cb)
-        t->cb(t);
+    if (t->cb) t->cb(t);
     g_current = nullptr;
-    if (!g_current_deleted && t->repeat_count == 0)
-        sched_timer_del(t);
+    if (!g_current_deleted && t->repeat_count == 0) sched_timer_del(t);
 }
 
 void sched_handler() {
-    if (g_running)
-        return;
+    if (g_running) return;
     g_running = true;
     bool restart;
     do {
@@ -122,7 +134,9 @@ void sched_handler() {
     g_running = false;
 }
 
-int sched_timer_count() { return g_count; }
+int sched_timer_count() {
+    return g_count;
+}
 
 void sched_reset_all() {
     while (g_head)

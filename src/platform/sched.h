@@ -24,6 +24,9 @@ struct sched_timer {
     bool paused;
     sched_timer *prev;
     sched_timer *next;
+    // Called when the timer is deleted, however that happens (its last repeat, sched_timer_del,
+    // sched_reset_all): frees what user_data owns.
+    sched_timer_cb on_delete = nullptr;
 };
 
 sched_timer *sched_timer_create(sched_timer_cb cb, uint32_t period, void *user_data);

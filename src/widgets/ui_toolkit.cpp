@@ -321,6 +321,11 @@ Timer *ui_call_later(ui_later_fn fn, void *a, void *b, uint32_t delay_ms) {
         delete c;
         return nullptr;
     }
+    // a caller may delete the timer before it fires: the record goes with it
+    t->on_delete = [](Timer *timer) {
+        delete static_cast<later_call *>(timer->user_data);
+        timer->user_data = nullptr;
+    };
     timer_set_repeat_count(t, 1);
     return t;
 }

@@ -21,7 +21,9 @@ struct SchedTest : ::testing::Test {
     }
 };
 
-void log_name(sched_timer *t) { g_log.push_back(static_cast<const char *>(t->user_data)); }
+void log_name(sched_timer *t) {
+    g_log.push_back(static_cast<const char *>(t->user_data));
+}
 
 TEST_F(SchedTest, timer_fires_when_its_period_has_passed_and_not_before) {
     sched_timer_create(log_name, 100, (void *)"a");
@@ -95,7 +97,9 @@ TEST_F(SchedTest, a_timer_may_delete_itself_in_its_callback) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"other", "del"}));
 }
 
-void async_log(void *data) { g_log.push_back(static_cast<const char *>(data)); }
+void async_log(void *data) {
+    g_log.push_back(static_cast<const char *>(data));
+}
 
 void spawn_async(sched_timer *) {
     g_log.push_back("spawn");
@@ -138,3 +142,29 @@ TEST_F(SchedTest, timing_survives_the_32_bit_tick_wrap) {
 }
 
 } // namespace
+
+// Whatever ends a timer (its last repeat, a delete, a reset) calls its on_delete exactly once, so
+// that records owned through user_data are never leaked; pending deferred calls are freed too
+// (run under LeakSanitizer in CI).
+TEST_F(SchedTest, on_delete_runs_once_however_the_timer_ends) {
+    static int freed = 0;
+    freed = 0;
+    auto make = [](int32_t repeat) {
+        sched_timer *t = sched_timer_create([](sched_timer *) {}, 10, nullptr);
+        t->on_delete = [](sched_timer *) { ++freed; };
+        sched_timer_set_repeat_count(t, repeat);
+        return t;
+    };
+    make(1);
+    sched_timer *deleted = make(-1);
+    make(-1);
+    tick_fake_advance(10);
+    sched_handler();
+    EXPECT_EQ(freed, 1) << "last repeat";
+    sched_timer_del(deleted);
+    EXPECT_EQ(freed, 2) << "deleted";
+    sched_async_call([](void *) {}, nullptr);
+    sched_reset_all();
+    EXPECT_EQ(freed, 3) << "reset";
+    EXPECT_EQ(sched_timer_count(), 0);
+}
