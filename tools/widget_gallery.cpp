@@ -29,19 +29,6 @@ using namespace lvq;
 
 namespace {
 
-bool asset_loader(const char *path, QByteArray *out) {
-    asset_file *f = asset_fopen(path, "rb");
-    if (!f) return false;
-    const long size = asset_fseek(f, 0, 2);
-    bool ok = size > 0 && asset_fseek(f, 0, 0) == 0;
-    if (ok) {
-        out->resize(size);
-        ok = asset_fread(out->data(), 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-    }
-    asset_fclose(f);
-    return ok;
-}
-
 constexpr color_t PANEL_BG = 0x3186;
 Obj *g_checked_tile = nullptr;
 
@@ -187,7 +174,7 @@ int main(int argc, char **argv) {
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("widget_gallery.png");
     asset_volume_use_builtin();
     asset_volume_mount();
-    img_set_loader(asset_loader);
+    ui_images_from_volume();
     lang_init(lang_table);
     lang_select("en");
     ui_fonts_init();

@@ -53,12 +53,7 @@ Shell &shell() {
     tick_fake_enable(100000);
     asset_volume_use_builtin();
     asset_volume_mount();
-    img_set_loader([](const char *path, QByteArray *out) {
-        std::vector<uint8_t> bytes;
-        if (asset_read_all(path, bytes) != 0) return false;
-        *out = QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-        return true;
-    });
+    ui_images_from_volume();
     for (int k = 1; k <= 5; ++k)
         link_backend_replace(k, &drop_backend);
     s.display = std::make_unique<lvq::Display>();

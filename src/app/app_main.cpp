@@ -302,12 +302,7 @@ int app_main(int argc, char **argv) {
     std::srand(tick_get());
 
     QApplication app(argc, argv);
-    img_set_loader([](const char *path, QByteArray *out) {
-        std::vector<uint8_t> bytes;
-        if (asset_read_all(path, bytes) != 0) return false;
-        *out = QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-        return true;
-    });
+    ui_images_from_volume();
     auto window = std::make_unique<AppWindow>(QStringLiteral("KT-M20"));
     window->setWindowIcon(program_icon());
     startup_trace_install(window->display());

@@ -1,5 +1,6 @@
 #include "widgets/filter_card.h"
 
+#include "widgets/card_style.h"
 #include "widgets/lvq/color.h"
 #include "widgets/lvq/draw.h"
 #include "widgets/lvq/font.h"
@@ -16,17 +17,6 @@ namespace {
 
 FilterCard *as_card(const Obj *obj) {
     return const_cast<FilterCard *>(dynamic_cast<const FilterCard *>(obj));
-}
-
-// Colours are read through the part's colour filter, as the library's own drawing does.
-color_t filtered(const Obj *obj, part_t part, color_t c) {
-    const opa_t f = obj->get_style_color_filter_opa(part);
-    return f ? color_darken(c, f) : c;
-}
-
-const Font *part_font(const Obj *obj, part_t part) {
-    const Font *f = obj->get_style_text_font(part);
-    return f ? f : font_default();
 }
 
 int line_count(const char *text) {
@@ -60,32 +50,16 @@ void FilterCard::draw(DrawCtx *ctx) {
     const coord_t b = get_style_border_width(LV_PART_MAIN);
     const coord_t ox = coords().x1, oy = coords().y1;
 
-    DrawRectDsc frame;
-    draw_rect_dsc_init(&frame);
-    frame.bg_color = filtered(this, LV_PART_MAIN, get_style_bg_color(LV_PART_MAIN));
-    frame.bg_opa = LV_OPA_COVER;
-    frame.radius = get_style_radius(LV_PART_MAIN);
-    frame.border_width = b;
-    frame.border_color = filtered(this, LV_PART_MAIN, get_style_border_color(LV_PART_MAIN));
-    frame.border_opa = LV_OPA_COVER;
     const Area whole{0, 0, w - 1, h - 1};
-    draw_rect(ctx, &frame, &whole);
+    card_draw_part_rect(ctx, this, LV_PART_MAIN, whole);
 
-    const Font *title_font = part_font(this, LV_PART_MAIN);
-    const Font *item_font = part_font(this, LV_PART_ITEMS);
+    const Font *title_font = card_part_font(this, LV_PART_MAIN);
+    const Font *item_font = card_part_font(this, LV_PART_ITEMS);
     const coord_t title_h = std::max(font_get_line_height(title_font), FILTER_CARD_TITLE_MIN_HEIGHT);
     const Area title_local{b, b, w - 1 - b, b + title_h - 1};
     const Area body{b, title_local.y2 + 1, w - 1 - b, h - 1 - b};
 
-    DrawRectDsc items;
-    draw_rect_dsc_init(&items);
-    items.bg_color = filtered(this, LV_PART_ITEMS, get_style_bg_color(LV_PART_ITEMS));
-    items.bg_opa = LV_OPA_COVER;
-    items.radius = get_style_radius(LV_PART_ITEMS);
-    items.border_width = get_style_border_width(LV_PART_ITEMS);
-    items.border_color = filtered(this, LV_PART_ITEMS, get_style_border_color(LV_PART_ITEMS));
-    items.border_opa = LV_OPA_COVER;
-    draw_rect(ctx, &items, &body);
+    card_draw_part_rect(ctx, this, LV_PART_ITEMS, body);
 
     // Two dividers b thick, inset by a tenth of the body's width; the bands between them are
     // v, v and the rest high.
@@ -95,7 +69,7 @@ void FilterCard::draw(DrawCtx *ctx) {
     const coord_t d2 = d1 + b + v;
     DrawRectDsc divider;
     draw_rect_dsc_init(&divider);
-    divider.bg_color = filtered(this, LV_PART_INDICATOR, get_style_bg_color(LV_PART_INDICATOR));
+    divider.bg_color = card_filtered(this, LV_PART_INDICATOR, get_style_bg_color(LV_PART_INDICATOR));
     divider.bg_opa = LV_OPA_COVER;
     const Area div1{body.x1 + inset, d1, body.x2 - inset, d1 + b - 1};
     const Area div2{body.x1 + inset, d2, body.x2 - inset, d2 + b - 1};
@@ -117,7 +91,7 @@ void FilterCard::draw(DrawCtx *ctx) {
     if (selected >= 0 && selected < FILTER_CARD_ROWS) {
         DrawRectDsc sel;
         draw_rect_dsc_init(&sel);
-        sel.bg_color = filtered(this, LV_PART_SELECTED, get_style_bg_color(LV_PART_SELECTED));
+        sel.bg_color = card_filtered(this, LV_PART_SELECTED, get_style_bg_color(LV_PART_SELECTED));
         sel.bg_opa = LV_OPA_COVER;
         draw_rect(ctx, &sel, &rows_local[selected]);
     }
@@ -155,22 +129,7 @@ Res FilterCard::class_event(Event &e) {
 
 Obj *filter_card_create(Obj *parent) {
     FilterCard *c = create<FilterCard>(parent);
-    obj_add_flag(c, LV_OBJ_FLAG_CHECKABLE);
-    obj_set_style_pad_all(c, 0, LV_PART_MAIN);
-    obj_set_style_bg_opa(c, LV_OPA_TRANSP, LV_PART_MAIN);
-    obj_set_style_border_opa(c, LV_OPA_TRANSP, LV_PART_MAIN);
-    obj_set_style_bg_color(c, 0x52CB, LV_PART_MAIN);
-    obj_set_style_border_color(c, 0x52CB, LV_PART_MAIN);
-    obj_set_style_border_width(c, 2, LV_PART_MAIN);
-    obj_set_style_radius(c, 4, LV_PART_MAIN);
-    obj_set_style_bg_color(c, 0x52CB, LV_PART_INDICATOR);
-    obj_set_style_bg_color(c, 0x39E8, LV_PART_ITEMS);
-    obj_set_style_radius(c, 0, LV_PART_ITEMS);
-    obj_set_style_border_width(c, 0, LV_PART_ITEMS);
-    obj_set_style_bg_color(c, 0x39E8, LV_PART_SELECTED);
-    obj_set_style_bg_color(c, 0xA965, LV_PART_MAIN | LV_STATE_CHECKED);
-    obj_set_style_border_color(c, 0xFA08, LV_PART_MAIN | LV_STATE_CHECKED);
-    obj_set_style_bg_color(c, 0xFA08, LV_PART_SELECTED | LV_STATE_CHECKED);
+    card_style_apply(c);
     ui_obj_set_tag(c, UI_TAG_FILTER_CARD);
     return c;
 }

@@ -90,6 +90,15 @@ void ui_fonts_init() {
     ui_font_22 = ui_font_get(22, 0);
 }
 
+void ui_images_from_volume() {
+    img_set_loader([](const char *path, QByteArray *out) {
+        std::vector<uint8_t> bytes;
+        if (asset_read_all(path, bytes) != 0) return false;
+        *out = QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        return true;
+    });
+}
+
 void ui_fonts_reset() {
     for (font_record *&r : g_font_cache)
         r = nullptr; // the fonts themselves stay: objects may still point at them

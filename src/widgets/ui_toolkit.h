@@ -23,6 +23,8 @@ constexpr int UI_FONT_CACHE_SLOTS = 64; // pixel sizes 1..64
 const lvq::Font *ui_font_get(int px, int bold);
 // Fills the six shared fonts (14, 16, 24, 32, 20, 22 in that order).
 void ui_fonts_init();
+// Pictures named "0:res/..." are read from the mounted asset volume (lvq's picture loader).
+void ui_images_from_volume();
 // The family registered from the asset volume, empty when the font file could not be read; for
 // tests and the host text box.
 const char *ui_font_family();

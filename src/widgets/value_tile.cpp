@@ -1,5 +1,6 @@
 #include "widgets/value_tile.h"
 
+#include "widgets/card_style.h"
 #include "widgets/lvq/color.h"
 #include "widgets/lvq/draw.h"
 #include "widgets/lvq/font.h"
@@ -15,17 +16,6 @@ namespace {
 
 ValueTile *as_tile(const Obj *obj) {
     return const_cast<ValueTile *>(dynamic_cast<const ValueTile *>(obj));
-}
-
-// Colours are read through the part's colour filter, as the library's own drawing does.
-color_t filtered(const Obj *obj, part_t part, color_t c) {
-    const opa_t f = obj->get_style_color_filter_opa(part);
-    return f ? color_darken(c, f) : c;
-}
-
-const Font *part_font(const Obj *obj, part_t part) {
-    const Font *f = obj->get_style_text_font(part);
-    return f ? f : font_default();
 }
 
 void draw_centred(DrawCtx *ctx, const Area &area, const char *text, color_t color, const Font *font) {
@@ -49,44 +39,28 @@ void ValueTile::draw(DrawCtx *ctx) {
     const coord_t w = obj_get_width(this), h = obj_get_height(this);
     const coord_t b = get_style_border_width(LV_PART_MAIN);
 
-    DrawRectDsc frame;
-    draw_rect_dsc_init(&frame);
-    frame.bg_color = filtered(this, LV_PART_MAIN, get_style_bg_color(LV_PART_MAIN));
-    frame.bg_opa = LV_OPA_COVER;
-    frame.radius = get_style_radius(LV_PART_MAIN);
-    frame.border_width = b;
-    frame.border_color = filtered(this, LV_PART_MAIN, get_style_border_color(LV_PART_MAIN));
-    frame.border_opa = LV_OPA_COVER;
     const Area whole{0, 0, w - 1, h - 1};
-    draw_rect(ctx, &frame, &whole);
+    card_draw_part_rect(ctx, this, LV_PART_MAIN, whole);
 
-    const Font *title_font = part_font(this, LV_PART_MAIN);
+    const Font *title_font = card_part_font(this, LV_PART_MAIN);
     const coord_t title_h = std::max(font_get_line_height(title_font), VALUE_TILE_TITLE_MIN_HEIGHT);
     const Area title_local{b, b, w - 1 - b, b + title_h - 1};
     const Area va{b, title_local.y2 + 1, w - 1 - b, h - 1 - b};
     value_area = va;
     area_move(&value_area, coords().x1, coords().y1);
 
-    DrawRectDsc items;
-    draw_rect_dsc_init(&items);
-    items.bg_color = filtered(this, LV_PART_ITEMS, get_style_bg_color(LV_PART_ITEMS));
-    items.bg_opa = LV_OPA_COVER;
-    items.radius = get_style_radius(LV_PART_ITEMS);
-    items.border_width = get_style_border_width(LV_PART_ITEMS);
-    items.border_color = filtered(this, LV_PART_ITEMS, get_style_border_color(LV_PART_ITEMS));
-    items.border_opa = LV_OPA_COVER;
-    draw_rect(ctx, &items, &va);
+    card_draw_part_rect(ctx, this, LV_PART_ITEMS, va);
 
     DrawLineDsc line;
     draw_line_dsc_init(&line);
-    line.color = filtered(this, LV_PART_INDICATOR, get_style_bg_color(LV_PART_INDICATOR));
+    line.color = card_filtered(this, LV_PART_INDICATOR, get_style_bg_color(LV_PART_INDICATOR));
     line.width = 1;
     const Point l1{va.x1, title_local.y2}, l2{va.x2 + 1, title_local.y2};
     draw_line(ctx, &line, &l1, &l2);
 
     draw_centred(ctx, title_local, title, title_color, title_font);
-    draw_centred(ctx, va, value, filtered(this, LV_PART_ITEMS, get_style_text_color(LV_PART_ITEMS)),
-                 part_font(this, LV_PART_ITEMS));
+    draw_centred(ctx, va, value, card_filtered(this, LV_PART_ITEMS, get_style_text_color(LV_PART_ITEMS)),
+                 card_part_font(this, LV_PART_ITEMS));
 
     if (marker) {
         DrawRectDsc box;
@@ -110,23 +84,8 @@ Res ValueTile::class_event(Event &e) {
 
 Obj *value_tile_create(Obj *parent) {
     ValueTile *t = create<ValueTile>(parent);
-    obj_add_flag(t, LV_OBJ_FLAG_CHECKABLE);
-    obj_set_style_pad_all(t, 0, LV_PART_MAIN);
-    obj_set_style_bg_opa(t, LV_OPA_TRANSP, LV_PART_MAIN);
-    obj_set_style_border_opa(t, LV_OPA_TRANSP, LV_PART_MAIN);
-    obj_set_style_bg_color(t, 0x52CB, LV_PART_MAIN);
-    obj_set_style_border_color(t, 0x52CB, LV_PART_MAIN);
-    obj_set_style_border_width(t, 2, LV_PART_MAIN);
-    obj_set_style_radius(t, 4, LV_PART_MAIN);
-    obj_set_style_bg_color(t, 0x52CB, LV_PART_INDICATOR);
-    obj_set_style_bg_color(t, 0x39E8, LV_PART_ITEMS);
-    obj_set_style_radius(t, 0, LV_PART_ITEMS);
-    obj_set_style_border_width(t, 0, LV_PART_ITEMS);
+    card_style_apply(t);
     obj_set_style_text_color(t, 0xFFFF, LV_PART_ITEMS);
-    obj_set_style_bg_color(t, 0x39E8, LV_PART_SELECTED);
-    obj_set_style_bg_color(t, 0xA965, LV_PART_MAIN | LV_STATE_CHECKED);
-    obj_set_style_border_color(t, 0xFA08, LV_PART_MAIN | LV_STATE_CHECKED);
-    obj_set_style_bg_color(t, 0xFA08, LV_PART_SELECTED | LV_STATE_CHECKED);
     obj_set_style_text_color(t, 0xFA08, LV_PART_ITEMS | LV_STATE_CHECKED);
     ui_obj_set_tag(t, UI_TAG_VALUE_TILE);
     return t;

@@ -39,19 +39,6 @@ void fake_close() {}
 
 const link_backend fake_backend = {"fake", fake_open, fake_send, fake_receive, fake_close};
 
-void mount_assets() {
-#ifdef KTM20_HAVE_ASSET_VOLUME
-    asset_volume_use_builtin();
-    asset_volume_mount();
-#endif
-    lvq::img_set_loader([](const char *path, QByteArray *out) {
-        std::vector<uint8_t> bytes;
-        if (asset_read_all(path, bytes) != 0) return false;
-        *out = QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-        return true;
-    });
-}
-
 void Screen::SetUp() {
     tick_fake_enable(50000);
     lvq::indev_clear();

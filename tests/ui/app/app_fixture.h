@@ -17,8 +17,6 @@
 
 namespace app_test {
 
-void mount_assets();
-
 // Frames the shell sent through the fake transport.
 extern std::vector<std::vector<uint8_t>> sent_frames;
 extern const link_backend fake_backend;

@@ -1,5 +1,7 @@
 #include "app_fixture.h"
 
+#include "ui_env.h"
+
 #include "platform/asset.h"
 #include "system/nav_bar.h"
 #include "widgets/lvq/widgets/image.h"
@@ -24,7 +26,7 @@ struct BadAssets : app_test::Screen {
     }
     void TearDown() override {
         Screen::TearDown();
-        app_test::mount_assets();
+        ui_test::mount_builtin_assets();
         img_cache_clear();
         ui_fonts_reset();
         ui_fonts_init();

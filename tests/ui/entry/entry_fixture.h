@@ -15,9 +15,6 @@
 
 namespace entry_test {
 
-// Mounts the built-in asset volume and lets lvq read pictures from it ("0:res/...").
-void mount_assets();
-
 struct delivery {
     int calls = 0;
     lvq::Obj *target = nullptr;

@@ -1,27 +1,4 @@
-// The QApplication for every test of this binary (GoogleTest's main runs the tests).
-#include <gtest/gtest.h>
+// The QApplication of every test of this binary.
+#include "ui_env.h"
 
-#include <QApplication>
-
-namespace {
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "ui_lvq_tests";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance()) app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    QApplication *app_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment *const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-} // namespace
+UI_TEST_ENVIRONMENT("ui_lvq_tests", none);

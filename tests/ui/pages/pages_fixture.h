@@ -17,9 +17,6 @@
 
 namespace pages_test {
 
-// Mounts the built-in asset volume and lets lvq read pictures from it ("0:res/...").
-void mount_assets();
-
 // RGB565 of a screenshot pixel (exact for colours drawn opaque).
 lvq::color_t pixel565(const QImage &shot, int x, int y);
 

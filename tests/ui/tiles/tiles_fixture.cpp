@@ -1,35 +1,11 @@
 #include "tiles_fixture.h"
 
 #include "platform/asset.h"
-#include "asset_builtin.h"
 #include "widgets/ui_toolkit.h"
 
 #include <QCoreApplication>
 
 namespace tiles_test {
-
-namespace {
-
-bool asset_loader(const char *path, QByteArray *out) {
-    asset_file *f = asset_fopen(path, "rb");
-    if (!f) return false;
-    const long size = asset_fseek(f, 0, 2);
-    bool ok = size > 0 && asset_fseek(f, 0, 0) == 0;
-    if (ok) {
-        out->resize(size);
-        ok = asset_fread(out->data(), 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-    }
-    asset_fclose(f);
-    return ok;
-}
-
-} // namespace
-
-void mount_assets() {
-    asset_volume_use_builtin();
-    asset_volume_mount();
-    lvq::img_set_loader(asset_loader);
-}
 
 lvq::color_t pixel565(const QImage &shot, int x, int y) {
     return lvq::rgb888_to_rgb565(shot.pixel(x, y));

@@ -15,9 +15,6 @@
 
 namespace tiles_test {
 
-// Mounts the built-in asset volume and lets lvq read pictures from it ("0:res/...").
-void mount_assets();
-
 // RGB565 of a screenshot pixel (exact for colours drawn opaque).
 lvq::color_t pixel565(const QImage &shot, int x, int y);
 // How many pixels of the area (Display coordinates, inclusive) have exactly that colour.

@@ -1,5 +1,7 @@
 #include "tiles_fixture.h"
 
+#include "ui_env.h"
+
 #include "widgets/turntable.h"
 
 #include <QPointer>
@@ -241,7 +243,7 @@ TEST_F(TurntableTest, without_its_pictures_a_turntable_draws_nothing_and_still_a
     EXPECT_GT(b->record_angle, 0);
     shot();
     // the next turntable reads the volume again
-    tiles_test::mount_assets();
+    ui_test::mount_builtin_assets();
     turntable_create(scr);
     EXPECT_EQ(turntable_record_image()->image.size(), QSize(240, 240));
 }
