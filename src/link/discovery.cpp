@@ -3,6 +3,7 @@
 #include "link/frame.h"
 #include "model/device.h"
 #include "platform/tick.h"
+#include "platform/utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,15 +45,6 @@ bool probe_answered(net_socket s, uint32_t ms) {
     uint8_t buf[PROBE_DATAGRAM_MAX] = {};
     long n = net_recvfrom(s, buf, sizeof buf, nullptr, nullptr);
     return n > 0 && frame_check_datagram(buf, static_cast<size_t>(n));
-}
-
-// Length of text cut to at most max bytes without splitting a UTF-8 character.
-size_t utf8_prefix(const char *text, size_t len, size_t max) {
-    if (len <= max) return len;
-    size_t k = max;
-    while (k > 0 && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80)
-        --k;
-    return k;
 }
 
 } // namespace
@@ -126,7 +118,7 @@ bool discovery_accept(discovery_table *table, const uint8_t *d, size_t n, uint32
     if (len == sizeof UNNAMED - 1 && std::memcmp(text, UNNAMED, len) == 0) {
         std::snprintf(e.name, sizeof e.name, "%s", DEFAULT_NAME);
     } else {
-        len = utf8_prefix(text, len, DISCOVERY_NAME_SIZE - 1);
+        len = utf8_cut_len(text, len, DISCOVERY_NAME_SIZE - 1);
         std::memcpy(e.name, text, len);
         e.name[len] = '\0';
     }

@@ -2,6 +2,7 @@
 
 #include "app/core/lang.h"
 #include "model/commands.h"
+#include "platform/utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,21 +16,8 @@ void names_init() {
     std::memset(strip_names, 0, sizeof strip_names);
 }
 
-// Length of text cut to max bytes, backed off so that no UTF-8 character is split.
-static size_t utf8_cut(const char *text, size_t max) {
-    size_t n = strnlen(text, max);
-    if (n < max || text[n] == '\0') return n;
-    // text continues beyond max: do not end on a partial character.
-    size_t k = n;
-    while (k > 0 && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80)
-        k--;
-    return k;
-}
-
 static void store_text(char *dst, const char *text) {
-    size_t n = text ? utf8_cut(text, NAME_STORE_SIZE - 1) : 0;
-    if (n) std::memcpy(dst, text, n);
-    dst[n] = '\0';
+    utf8_copy_cut(dst, NAME_STORE_SIZE, text, text ? strnlen(text, NAME_STORE_SIZE) : 0);
 }
 
 void scene_name_set(int n, const char *text) {

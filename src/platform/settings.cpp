@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include "platform/utf8.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -129,12 +131,7 @@ bool store(const std::string &content, bool existed) {
 // Copies at most size - 1 bytes, not splitting a UTF-8 character.
 void copy_cut(const std::string &value, char *buffer, size_t size) {
     if (!buffer || size == 0) return;
-    size_t n = value.size() < size - 1 ? value.size() : size - 1;
-    if (n < value.size())
-        while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80)
-            n--;
-    std::memcpy(buffer, value.data(), n);
-    buffer[n] = 0;
+    utf8_copy_cut(buffer, size, value.data(), value.size());
 }
 
 } // namespace

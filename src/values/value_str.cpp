@@ -1,5 +1,7 @@
 #include "values/value_str.h"
 
+#include "platform/utf8.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -8,10 +10,7 @@ void value_str_builder::raw(const char *s, size_t n) {
     if (full_) return;
     size_t room = VALUE_TEXT_MAX - len_;
     if (n > room) {
-        n = room;
-        // s[n] is the first byte left out; if it continues a character, that character is left out too.
-        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-            --n;
+        n = utf8_cut_len(s, n, room);
         full_ = true;
     }
     std::memcpy(out_.text + len_, s, n);

@@ -1,5 +1,6 @@
 #include "widgets/dyn_curve.h"
 
+#include "widgets/graph_axes.h"
 #include "widgets/lvq/color.h"
 #include "widgets/lvq/draw.h"
 #include "widgets/lvq/font.h"
@@ -126,33 +127,13 @@ void DynGraph::draw_axes(DrawCtx *ctx) {
     label.color = 0xFFFF;
     const coord_t lh = label_h;
     const int32_t x0 = plot.x0, y0 = plot.y0, pw = plot.width, ph = plot.height;
-    // y labels, right-aligned; the top position carries the last tick's text
-    label.align = LV_TEXT_ALIGN_RIGHT;
-    const int32_t ny = static_cast<int32_t>(y_ticks.size());
-    const coord_t lx = plot.off_left + margins[0];
-    for (int32_t k = 0; k < ny; ++k) {
-        const eq_tick &t = y_ticks[static_cast<size_t>(ny - 1 - k)];
-        if (!t.label[0]) continue;
-        const coord_t yc = y0 + y_ticks[static_cast<size_t>(k)].position;
-        const coord_t top = k == ny - 1 ? yc - lh : yc - lh / 2;
-        const Area a{lx, top, lx + label_w, top + lh - 1};
-        draw_label(ctx, &label, &a, t.label);
-    }
-    label.align = LV_TEXT_ALIGN_LEFT;
-    for (const eq_tick &t : x_ticks) {
-        if (!t.label[0]) continue;
-        Point sz;
-        txt_get_size(&sz, t.label, label.font, label.letter_space, label.line_space, LV_COORD_MAX,
-                     LV_TEXT_FLAG_NONE);
-        const coord_t x1 = x0 + t.position - sz.x / 2;
-        const Area a{x1, y0 + ph, x1 + sz.x - 1, y0 + ph + sz.y - 1};
-        draw_label(ctx, &label, &a, t.label);
-    }
+    graph_draw_axis_labels(ctx, label, x_ticks, y_ticks, plot.off_left + margins[0], label_w, lh, x0, y0, ph);
 
     DrawLineDsc line;
     draw_line_dsc_init(&line);
     line.width = 1;
     const int32_t nx = static_cast<int32_t>(x_ticks.size());
+    const int32_t ny = static_cast<int32_t>(y_ticks.size());
     for (int32_t k = 0; k < nx; ++k) {
         line.color = k == 0 || k == nx - 1 ? GRID_EDGE : GRID_INNER;
         const coord_t x = x0 + x_ticks[static_cast<size_t>(k)].position;

@@ -1,5 +1,6 @@
 #include "widgets/eq_graph.h"
 
+#include "widgets/graph_axes.h"
 #include "widgets/lvq/color.h"
 #include "widgets/lvq/draw.h"
 #include "widgets/lvq/font.h"
@@ -223,27 +224,7 @@ void EqGraph::draw(DrawCtx *ctx) {
     label.font = obj_font(this);
     label.color = 0xFFFF;
     const coord_t lh = label_h;
-    // y labels: the top position carries the last tick's text (positions run downward from y0)
-    label.align = LV_TEXT_ALIGN_RIGHT;
-    const int32_t ny = static_cast<int32_t>(y_ticks.size());
-    for (int32_t k = 0; k < ny; ++k) {
-        const eq_tick &t = y_ticks[static_cast<size_t>(ny - 1 - k)];
-        if (!t.label[0]) continue;
-        const coord_t yc = y0 + y_ticks[k].position;
-        const coord_t top = k == ny - 1 ? yc - lh : yc - lh / 2;
-        const Area a{margin_left, top, margin_left + label_w, top + lh - 1};
-        draw_label(ctx, &label, &a, t.label);
-    }
-    label.align = LV_TEXT_ALIGN_LEFT;
-    for (const eq_tick &t : x_ticks) {
-        if (!t.label[0]) continue;
-        Point sz;
-        txt_get_size(&sz, t.label, label.font, label.letter_space, label.line_space, LV_COORD_MAX,
-                     LV_TEXT_FLAG_NONE);
-        const coord_t x1 = x0 + t.position - sz.x / 2;
-        const Area a{x1, y0 + plot_h, x1 + sz.x - 1, y0 + plot_h + sz.y - 1};
-        draw_label(ctx, &label, &a, t.label);
-    }
+    graph_draw_axis_labels(ctx, label, x_ticks, y_ticks, margin_left, label_w, lh, x0, y0, plot_h);
 
     // handles, clipped to the plot
     if (plot_w <= 0 || plot_h <= 0) return;

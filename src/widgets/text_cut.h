@@ -1,5 +1,7 @@
 #pragma once
 // Copying a text into a fixed field of a widget record.
+#include "platform/utf8.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -7,15 +9,5 @@
 // with a NUL. A cut never leaves the first bytes of a UTF-8 character behind: a partial character
 // would show as a replacement mark, so the cut moves back to the start of that character.
 inline void text_cut_copy(char *dst, size_t max, const char *src) {
-    if (!dst) return;
-    if (!src) src = "";
-    size_t n = std::strlen(src);
-    if (n > max) {
-        n = max;
-        // at most three continuation bytes belong to one character
-        for (int back = 0; back < 3 && n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80; ++back)
-            --n;
-    }
-    std::memmove(dst, src, n);
-    dst[n] = '\0';
+    utf8_copy_cut(dst, max + 1, src, src ? std::strlen(src) : 0);
 }

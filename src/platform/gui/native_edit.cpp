@@ -1,5 +1,6 @@
 #include "platform/gui/native_edit.h"
 
+#include "platform/utf8.h"
 #include "widgets/lvq/display.h"
 #include "widgets/ui_toolkit.h"
 
@@ -75,15 +76,7 @@ void native_edit_get_text(char *buffer, size_t size) {
     lvq::HostTextBox *b = box();
     if (!b) return;
     QByteArray utf8 = b->text().toUtf8();
-    size_t n = static_cast<size_t>(utf8.size());
-    if (n > size - 1) {
-        n = size - 1;
-        // Back off to the start of the character that did not fit whole.
-        while (n > 0 && (static_cast<unsigned char>(utf8[static_cast<qsizetype>(n)]) & 0xC0) == 0x80)
-            --n;
-    }
-    std::memcpy(buffer, utf8.constData(), n);
-    buffer[n] = '\0';
+    utf8_copy_cut(buffer, size, utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 void native_edit_set_keys(native_edit_key_fn on_accept_fn, native_edit_key_fn on_cancel_fn) {

@@ -1,5 +1,6 @@
 #include "platform/gui/native_secret_edit.h"
 
+#include "platform/utf8.h"
 #include "widgets/lvq/display.h"
 
 #include <QKeyEvent>
@@ -102,14 +103,7 @@ void native_secret_edit_take_text(char *buffer, size_t size) {
     QString s = b->text();
     empty(b); // from here on s is the only holder of its characters
     QByteArray utf8 = s.toUtf8();
-    size_t n = static_cast<size_t>(utf8.size());
-    if (n > size - 1) {
-        n = size - 1;
-        while (n > 0 && (static_cast<unsigned char>(utf8[static_cast<qsizetype>(n)]) & 0xC0) == 0x80)
-            --n;
-    }
-    std::memcpy(buffer, utf8.constData(), n);
-    buffer[n] = '\0';
+    utf8_copy_cut(buffer, size, utf8.constData(), static_cast<size_t>(utf8.size()));
     if (!s.isEmpty()) native_secret_wipe(s.data(), static_cast<size_t>(s.size()) * sizeof(QChar));
     if (!utf8.isEmpty()) native_secret_wipe(utf8.data(), static_cast<size_t>(utf8.size()));
 }
