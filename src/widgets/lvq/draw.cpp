@@ -668,8 +668,10 @@ void obj_refresh_companions(Obj *obj) {
         const QObjectList &sib = obj->parentWidget()->children();
         const qsizetype idx = sib.indexOf(obj);
         if (idx <= 0 || sib.at(idx - 1) != in.shadow.data()) in.shadow->stackUnder(obj);
+        // Qt repaints a companion that moves, resizes, restacks or shows by itself, and
+        // obj_invalidate repaints it on style changes: an update here would repaint every shadow
+        // and border on every layout pass.
         in.shadow->setVisible(!obj->has_flag(LV_OBJ_FLAG_HIDDEN));
-        in.shadow->update();
     } else if (in.shadow) {
         delete in.shadow.data();
     }
@@ -682,7 +684,6 @@ void obj_refresh_companions(Obj *obj) {
         const QRect g(0, 0, in.w + 2 * in.ext, in.h + 2 * in.ext);
         if (in.post->geometry() != g) in.post->setGeometry(g);
         if (obj->children().last() != in.post.data()) in.post->raise();
-        in.post->update();
     } else if (in.post) {
         delete in.post.data();
         obj->update();
