@@ -3,6 +3,10 @@
 #include "app/core/lang.h"
 #include "asset_builtin.h"
 #include "platform/asset.h"
+#include "platform/sched.h"
+#include "platform/tick.h"
+#include "system/page_manager.h"
+#include "widgets/lvq/test_support.h"
 #include "widgets/ui_toolkit.h"
 
 #include <cstdio>
@@ -32,6 +36,46 @@ void QtEnvironment::SetUp() {
 void QtEnvironment::TearDown() {
     delete app_;
     app_ = nullptr;
+}
+
+void DisplayTest::SetUp() {
+    tick_fake_enable(start_ms);
+    lvq::indev_clear();
+    lvq::ui_test_set_pass(nullptr);
+    display = std::make_unique<lvq::Display>();
+    display->show();
+    scr = display->screen();
+    if (ui_font_20) lvq::obj_set_style_text_font(scr, ui_font_20, lvq::LV_PART_MAIN);
+    pass();
+}
+
+void DisplayTest::TearDown() {
+    lvq::obj_clean(display->sys());
+    lvq::obj_clean(display->top());
+    lvq::obj_clean(display->screen());
+    display.reset();
+    page_table_clear();
+    lvq::anim_del_all();
+    if (lvq::Group *g = lvq::group_get_default()) lvq::group_del(g);
+    sched_reset_all();
+    lvq::ui_test_set_pass(nullptr);
+    tick_fake_disable();
+}
+
+void DisplayTest::pass() {
+    QCoreApplication::processEvents();
+    lvq::timer_handler();
+}
+
+void DisplayTest::drag(const QPoint &a, const QPoint &b, int steps) {
+    lvq::ui_test_press(a);
+    lvq::ui_test_advance(40);
+    for (int i = 1; i <= steps; ++i) {
+        lvq::ui_test_move(a + (b - a) * i / steps);
+        lvq::ui_test_advance(35);
+    }
+    lvq::ui_test_release(b);
+    lvq::ui_test_advance(40);
 }
 
 } // namespace ui_test

@@ -1,9 +1,15 @@
 #pragma once
 // What every interface test binary shares: its QApplication, and the built-in asset volume with
 // the pictures and the interface fonts.
+#include "widgets/lvq/lvq.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPoint>
+
+#include <cstdint>
+#include <memory>
 
 namespace ui_test {
 
@@ -26,6 +32,24 @@ private:
     const char *name_;
     env_assets assets_;
     QApplication *app_ = nullptr;
+};
+
+// A Display on the fake clock, rebuilt for every test. The screen's default font is the 20 px
+// interface font when the fonts are loaded, as at start-up. Objects are deleted through lvq before
+// the Display goes, so that every delete handler runs, then animations and timers are dropped.
+struct DisplayTest : ::testing::Test {
+    std::unique_ptr<lvq::Display> display;
+    lvq::Obj *scr = nullptr;
+
+    void SetUp() override;
+    void TearDown() override;
+    // One pass with layout, without advancing the clock.
+    static void pass();
+    // Press at a, move in steps to b (one read per step), release; all on the fake clock.
+    static void drag(const QPoint &a, const QPoint &b, int steps = 6);
+
+protected:
+    uint32_t start_ms = 10000; // the fake clock's start
 };
 
 } // namespace ui_test

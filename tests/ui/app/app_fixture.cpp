@@ -40,12 +40,8 @@ void fake_close() {}
 const link_backend fake_backend = {"fake", fake_open, fake_send, fake_receive, fake_close};
 
 void Screen::SetUp() {
-    tick_fake_enable(50000);
-    lvq::indev_clear();
-    lvq::ui_test_set_pass(nullptr);
-    display = std::make_unique<lvq::Display>();
-    display->show();
-    scr = display->screen();
+    start_ms = 50000;
+    DisplayTest::SetUp();
     lang_init(lang_table);
     lang_select("en");
     ui_fonts_init();
@@ -55,24 +51,10 @@ void Screen::SetUp() {
 
 void Screen::TearDown() {
     // Deleting through the library sends the delete events that release the globals of the shell.
-    lvq::obj_clean(display->sys());
-    lvq::obj_clean(display->top());
-    lvq::obj_clean(display->screen());
-    display.reset();
-    page_table_clear();
-    lvq::anim_del_all();
-    if (lvq::Group *g = lvq::group_get_default()) lvq::group_del(g);
-    sched_reset_all();
+    DisplayTest::TearDown();
     ui_edit_icon_hide_fn = nullptr;
     ui_text_entry_cancel_fn = native_edit_hide;
     native_edit_set_keys(nullptr, nullptr);
-    lvq::ui_test_set_pass(nullptr);
-    tick_fake_disable();
-}
-
-void Screen::pass() {
-    QCoreApplication::processEvents();
-    lvq::timer_handler();
 }
 
 void Shell::SetUp() {

@@ -7,6 +7,8 @@
 #include "widgets/lvq/lvq.h"
 #include "widgets/lvq/test_support.h"
 
+#include "ui_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QPoint>
@@ -21,16 +23,11 @@ namespace app_test {
 extern std::vector<std::vector<uint8_t>> sent_frames;
 extern const link_backend fake_backend;
 
-struct Screen : ::testing::Test {
-    std::unique_ptr<lvq::Display> display;
-    lvq::Obj *scr = nullptr;
-
+struct Screen : ui_test::DisplayTest {
     void SetUp() override;
     void TearDown() override;
     // Runs the loop for ms on the fake clock (5 ms passes).
     void advance(uint32_t ms) { lvq::ui_test_advance(ms); }
-    // One pass without moving the clock.
-    void pass();
     void click(const lvq::Obj *o) { lvq::ui_test_click(lvq::ui_test_center(o)); }
     void click_at(const QPoint &p) { lvq::ui_test_click(p); }
     static bool hidden(const lvq::Obj *o) { return lvq::obj_has_flag(o, lvq::LV_OBJ_FLAG_HIDDEN); }

@@ -15,34 +15,16 @@ namespace entry_test {
 delivery EntryTest::got;
 
 void EntryTest::SetUp() {
-    tick_fake_enable(10000);
-    lvq::indev_clear();
-    lvq::ui_test_set_pass(nullptr);
     got = delivery{};
-    display = std::make_unique<lvq::Display>();
-    display->show();
+    DisplayTest::SetUp();
     display->activateWindow();
-    scr = display->screen();
-    lvq::obj_set_style_text_font(scr, ui_font_20, lvq::LV_PART_MAIN);
     pass();
 }
 
 void EntryTest::TearDown() {
     text_entry_cancel();
     edit_icon_hide();
-    lvq::obj_clean(display->sys());
-    lvq::obj_clean(display->top());
-    lvq::obj_clean(display->screen());
-    display.reset();
-    page_table_clear();
-    lvq::anim_del_all();
-    sched_reset_all();
-    tick_fake_disable();
-}
-
-void EntryTest::pass() {
-    QCoreApplication::processEvents();
-    lvq::timer_handler();
+    DisplayTest::TearDown();
 }
 
 lvq::Obj *EntryTest::plain(lvq::Obj *parent, lvq::coord_t x, lvq::coord_t y, lvq::coord_t w, lvq::coord_t h,

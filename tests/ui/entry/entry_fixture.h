@@ -4,6 +4,8 @@
 #include "widgets/lvq/lvq.h"
 #include "widgets/lvq/test_support.h"
 
+#include "ui_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QPoint>
@@ -24,15 +26,11 @@ struct delivery {
     std::string text;
 };
 
-struct EntryTest : ::testing::Test {
-    std::unique_ptr<lvq::Display> display;
-    lvq::Obj *scr = nullptr;
+struct EntryTest : ui_test::DisplayTest {
     static delivery got;
 
     void SetUp() override;
     void TearDown() override;
-    // One pass with layout, without advancing the clock.
-    void pass();
     // A plain object (no theme padding or radius) at (x, y) of its parent, w x h, with a border.
     lvq::Obj *plain(lvq::Obj *parent, lvq::coord_t x, lvq::coord_t y, lvq::coord_t w, lvq::coord_t h,
                     lvq::coord_t border = 0);

@@ -51,50 +51,11 @@ void register_recording_pages() {
     g_entered = {};
 }
 
-void PagesTest::SetUp() {
-    tick_fake_enable(10000);
-    lvq::indev_clear();
-    display = std::make_unique<lvq::Display>();
-    display->show();
-    scr = display->screen();
-    // as at start-up: the 20 px interface font is every object's default
-    lvq::obj_set_style_text_font(scr, ui_font_20, lvq::LV_PART_MAIN);
-    pass();
-}
-
-void PagesTest::TearDown() {
-    // Deleting through lvq sends the delete events that free the pages' and widgets' records.
-    lvq::obj_clean(display->sys());
-    lvq::obj_clean(display->top());
-    lvq::obj_clean(display->screen());
-    display.reset();
-    page_table_clear();
-    lvq::anim_del_all();
-    sched_reset_all();
-    tick_fake_disable();
-}
-
-void PagesTest::pass() {
-    QCoreApplication::processEvents();
-    lvq::timer_handler();
-}
-
 lvq::Obj *PagesTest::bare(lvq::Obj *parent, lvq::coord_t w, lvq::coord_t h) {
     lvq::Obj *o = lvq::obj_create(parent);
     lvq::obj_remove_style_all(o);
     lvq::obj_set_size(o, w, h);
     return o;
-}
-
-void PagesTest::drag(const QPoint &a, const QPoint &b, int steps) {
-    lvq::ui_test_press(a);
-    lvq::ui_test_advance(40);
-    for (int i = 1; i <= steps; ++i) {
-        lvq::ui_test_move(a + (b - a) * i / steps);
-        lvq::ui_test_advance(35);
-    }
-    lvq::ui_test_release(b);
-    lvq::ui_test_advance(40);
 }
 
 std::vector<std::vector<uint8_t>> PageShell::sent;

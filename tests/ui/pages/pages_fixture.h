@@ -5,6 +5,8 @@
 #include "widgets/lvq/lvq.h"
 #include "widgets/lvq/test_support.h"
 
+#include "ui_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -32,19 +34,10 @@ struct entered_page {
 extern entered_page g_entered;
 void register_recording_pages();
 
-struct PagesTest : ::testing::Test {
-    std::unique_ptr<lvq::Display> display;
-    lvq::Obj *scr = nullptr;
-
-    void SetUp() override;
-    void TearDown() override;
-    // One pass with layout, without advancing the clock.
-    void pass();
+struct PagesTest : ui_test::DisplayTest {
     // A plain container without theme padding, border or radius.
     lvq::Obj *bare(lvq::Obj *parent, lvq::coord_t w, lvq::coord_t h);
     static QPoint center(const lvq::Obj *o) { return lvq::ui_test_center(o); }
-    // Press at a, move in steps to b (one read per step), release; all on the fake clock.
-    static void drag(const QPoint &a, const QPoint &b, int steps = 6);
 };
 
 // The interface as start-up builds it (language "en", fonts, navigation bar, main page manager

@@ -20,32 +20,6 @@ int count_color(const QImage &shot, const lvq::Area &a, lvq::color_t color) {
     return n;
 }
 
-void TilesTest::SetUp() {
-    tick_fake_enable(10000);
-    lvq::indev_clear();
-    display = std::make_unique<lvq::Display>();
-    display->show();
-    scr = display->screen();
-    // as at start-up: the 20 px interface font is every object's default
-    lvq::obj_set_style_text_font(scr, ui_font_20, lvq::LV_PART_MAIN);
-    pass();
-}
-
-void TilesTest::TearDown() {
-    lvq::obj_clean(display->sys());
-    lvq::obj_clean(display->top());
-    lvq::obj_clean(display->screen());
-    display.reset();
-    lvq::anim_del_all();
-    sched_reset_all();
-    tick_fake_disable();
-}
-
-void TilesTest::pass() {
-    QCoreApplication::processEvents();
-    lvq::timer_handler();
-}
-
 QImage TilesTest::shot() {
     pass();
     return lvq::ui_test_screenshot();

@@ -5,6 +5,8 @@
 #include "widgets/lvq/lvq.h"
 #include "widgets/lvq/test_support.h"
 
+#include "ui_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -27,14 +29,7 @@ struct EventCounter {
     void attach(lvq::Obj *obj, lvq::event_code_t code) { lvq::obj_add_event_cb(obj, cb, code, this); }
 };
 
-struct TilesTest : ::testing::Test {
-    std::unique_ptr<lvq::Display> display;
-    lvq::Obj *scr = nullptr;
-
-    void SetUp() override;
-    void TearDown() override;
-    // One pass with layout, without advancing the clock.
-    void pass();
+struct TilesTest : ui_test::DisplayTest {
     // The Display painted now (every widget draws, so stored areas are up to date).
     QImage shot();
     static QPoint center(const lvq::Obj *o) { return lvq::ui_test_center(o); }
