@@ -24,6 +24,22 @@ void card_style_apply(Obj *obj) {
     obj_set_style_bg_color(obj, 0xFA08, LV_PART_SELECTED | LV_STATE_CHECKED);
 }
 
+void card_style_init_white(Style *st, coord_t pad) {
+    style_init(st);
+    style_set_radius(st, 8);
+    style_set_bg_opa(st, LV_OPA_COVER);
+    style_set_bg_color(st, 0xFFFF);
+    style_set_border_color(st, palette_lighten(LV_PALETTE_GREY, 2));
+    style_set_border_width(st, 2);
+    style_set_border_post(st, true);
+    style_set_text_color(st, palette_darken(LV_PALETTE_GREY, 4));
+    style_set_pad_all(st, pad);
+    style_set_pad_row(st, 10);
+    style_set_pad_column(st, 2);
+    style_set_line_color(st, palette_main(LV_PALETTE_GREY));
+    style_set_line_width(st, 1);
+}
+
 color_t card_filtered(const Obj *obj, part_t part, color_t c) {
     const opa_t f = obj->get_style_color_filter_opa(part);
     return f ? color_darken(c, f) : c;

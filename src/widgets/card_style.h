@@ -4,10 +4,15 @@
 #include "widgets/lvq/draw.h"
 #include "widgets/lvq/font.h"
 #include "widgets/lvq/obj.h"
+#include "widgets/lvq/style.h"
 
 // The card's styles: 2 px frame with radius 4, grey title strip and items, red frame and title
 // when checked. Padding 0; the object draws its own background and border.
 void card_style_apply(lvq::Obj *obj);
+
+// The plain white card a fader or a channel strip starts from (radius 8, 2 px light grey border
+// drawn after the children, dark grey text, rows 10 and columns 2 apart), with pad on every side.
+void card_style_init_white(lvq::Style *st, lvq::coord_t pad);
 
 // A colour read through the part's colour filter, as the graphics library's own drawing does.
 lvq::color_t card_filtered(const lvq::Obj *obj, lvq::part_t part, lvq::color_t c);

@@ -2,6 +2,7 @@
 
 #include "app/core/lang.h"
 #include "values/value_str.h"
+#include "widgets/card_style.h"
 #include "widgets/fader.h"
 #include "widgets/level_meter.h"
 #include "widgets/lvq/color.h"
@@ -216,19 +217,7 @@ Obj *channel_strip_create(Obj *parent) {
     s->badge = nullptr;
 
     Style *st = &s->style;
-    style_init(st);
-    style_set_radius(st, 8);
-    style_set_bg_opa(st, LV_OPA_COVER);
-    style_set_bg_color(st, 0xFFFF);
-    style_set_border_color(st, palette_lighten(LV_PALETTE_GREY, 2));
-    style_set_border_width(st, 2);
-    style_set_border_post(st, true);
-    style_set_text_color(st, palette_darken(LV_PALETTE_GREY, 4));
-    style_set_pad_all(st, 8);
-    style_set_pad_row(st, 10);
-    style_set_pad_column(st, 2);
-    style_set_line_color(st, palette_main(LV_PALETTE_GREY));
-    style_set_line_width(st, 1);
+    card_style_init_white(st, 8);
     obj_add_style(s, st, LV_PART_MAIN);
 
     ui_style_box(s, 100, LV_PCT(100), 8, LV_OPA_COVER, 0xFFFF, 0, 1);

@@ -1,5 +1,6 @@
 #include "widgets/fader.h"
 
+#include "widgets/card_style.h"
 #include "widgets/lvq/color.h"
 #include "widgets/lvq/draw.h"
 #include "widgets/lvq/font.h"
@@ -241,19 +242,7 @@ Res Fader::class_event(Event &e) {
 Obj *fader_create(Obj *parent) {
     Fader *f = create<Fader>(parent);
     Style *s = &f->style;
-    style_init(s);
-    style_set_radius(s, 8);
-    style_set_bg_opa(s, LV_OPA_COVER);
-    style_set_bg_color(s, 0xFFFF);
-    style_set_border_color(s, palette_lighten(LV_PALETTE_GREY, 2));
-    style_set_border_width(s, 2);
-    style_set_border_post(s, true);
-    style_set_text_color(s, palette_darken(LV_PALETTE_GREY, 4));
-    style_set_pad_all(s, 16);
-    style_set_pad_row(s, 10);
-    style_set_pad_column(s, 2);
-    style_set_line_color(s, palette_main(LV_PALETTE_GREY));
-    style_set_line_width(s, 1);
+    card_style_init_white(s, 16);
     obj_add_style(f, s, LV_PART_MAIN);
     fader_set_knob_image(f, FADER_KNOB_DEFAULT);
     return f;
