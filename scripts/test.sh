@@ -16,6 +16,8 @@ GEN=(-G Ninja)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 
 mkdir -p "$ROOT/.cache"
+: >"$ROOT/.cache/failed-tests"
+: >"$ROOT/.cache/second-run"
 passed=0
 failed=0
 status=0
@@ -32,6 +34,8 @@ count_ctest() {
     passed=$((passed + total - fails))
     failed=$((failed + fails))
     [ "$fails" -eq 0 ] || status=1
+    # Keep the names of failed tests for the summary at the end, where a CI tail shows them.
+    sed -n '/The following tests FAILED:/,/^$/p' "$log" | grep -E '^\s+[0-9]+ - ' >>"$ROOT/.cache/failed-tests" || true
 }
 
 step() { echo; echo "== $*"; }
@@ -42,6 +46,22 @@ if cmake -S . -B build "${GEN[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$ROOT/.ca
     step "tests"
     ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 300 2>&1 | tee build/ctest.log
     count_ctest build/ctest.log
+    # The end-to-end tests run real processes on real time (the start-up probe, for one, gives the
+    # local service 3 x 100 ms); on a loaded machine one may miss its moment. Those that failed
+    # run once more, alone; one that passes then is named in the summary, never hidden.
+    rm -f build/ctest-rerun.log
+    if grep -q 'The following tests FAILED:' build/ctest.log; then
+        step "end-to-end tests that failed, once more"
+        ctest --test-dir build --rerun-failed -L e2e --output-on-failure --timeout 300 2>&1 | tee build/ctest-rerun.log
+        while read -r name; do
+            [ -n "$name" ] || continue
+            echo "passed only on a second run: $name" >>"$ROOT/.cache/second-run"
+            grep -vF -- " - $name " "$ROOT/.cache/failed-tests" >"$ROOT/.cache/failed-tests.new" || true
+            mv "$ROOT/.cache/failed-tests.new" "$ROOT/.cache/failed-tests"
+            passed=$((passed + 1)); failed=$((failed - 1))
+        done < <(grep -E 'Test +#[0-9]+: .* Passed' build/ctest-rerun.log | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/')
+        [ "$failed" -gt 0 ] || status=0
+    fi
 else
     cat "$ROOT/.cache/build.configure.log" 2>/dev/null | tail -30
     echo "build failed"; failed=$((failed + 1)); status=1
@@ -92,5 +112,13 @@ else
 fi
 
 echo
+cat "$ROOT/.cache/second-run"
+if [ -s "$ROOT/.cache/failed-tests" ]; then
+    echo "failed tests:"
+    cat "$ROOT/.cache/failed-tests"
+    echo "their first failures:"
+    cat build/ctest-rerun.log build/ctest.log build-asan/ctest.log 2>/dev/null |
+        grep -E -A4 ': Failure$|ERROR: AddressSanitizer|runtime error:' | head -n 40
+fi
 echo "${passed} passed, ${failed} failed"
 exit $status

@@ -57,12 +57,26 @@ void toast(const char *source_text, uint16_t color, uint32_t ms) {
 }
 
 // Stores every pair of a cmd 6 or cmd 37 frame and clears the reads it answers.
-void apply_pairs(const uint8_t *frame, size_t h) {
+// A read answer carries the word as it was when the mixer read it. When the user changed the word
+// after the read was asked (a tap while a page's entry read is on its way), that answer is older
+// than the change still waiting to be written: storing it would send the stale word in the write
+// and lose the tap. Such a word keeps the user's value; the pending write brings the mixer level.
+// A mixer-side report (cmd 37) is a change made on the mixer after ours and is stored as always.
+bool stale_read_answer(ParamId id, int origin) {
+    return origin == PARAM_ORIGIN_READ && pending_test(param_writes, id);
+}
+
+void apply_pairs(const uint8_t *frame, size_t h, int origin) {
     size_t pairs = (h - 5) / 4;
     for (size_t k = 0; k < pairs; ++k) {
         const uint8_t *p = frame + 3 + 4 * k;
         ParamId id = be16(p);
         if (id >= PARAM_COUNT) continue;
+        if (stale_read_answer(id, origin)) {
+            pending_clear(param_reads, id);
+            retry_reset(param_reads.retry[id]);
+            continue;
+        }
         param_image[id] = be16(p + 2);
         if (engine_slots.lamps_param_changed) engine_slots.lamps_param_changed(id);
         pending_clear(param_reads, id);
@@ -80,6 +94,7 @@ void report_pairs(const uint8_t *frame, size_t h, int origin) {
         uint16_t value = be16(p + 2);
         if (id == PARAM_LAST) sync_end_seen = true;
         if (id >= HIDDEN_FIRST && id <= HIDDEN_LAST) continue;
+        if (id < PARAM_COUNT && stale_read_answer(id, origin)) continue;
         if (id == PARAM_PANEL_LOCK) lock_state_changed(value != 0);
         if (id >= PARAM_COUNT) continue;
         if (origin == PARAM_ORIGIN_MIXER && id == PARAM_SCENE_CURRENT) {
@@ -233,7 +248,8 @@ void dispatch_frame(uint8_t *frame, size_t h) {
     bool has_b3 = h >= 6; // a frame without payload has no byte 3 of its own
     uint8_t b3 = has_b3 ? frame[3] : 0;
 
-    if ((cmd == CMD_PARAM_READ || cmd == CMD_PARAM_REPORT) && h >= PAIR_FRAME_MIN) apply_pairs(frame, h);
+    if ((cmd == CMD_PARAM_READ || cmd == CMD_PARAM_REPORT) && h >= PAIR_FRAME_MIN)
+        apply_pairs(frame, h, cmd == CMD_PARAM_READ ? PARAM_ORIGIN_READ : PARAM_ORIGIN_MIXER);
 
     switch (cmd) {
     case CMD_IDENTITY:

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -146,11 +147,15 @@ void child::stop() {
     fd_ = -1;
 }
 
-std::string child::output() const {
+std::string child::output() {
+    // A program that ended early says how: that is most of what a failed start-up check needs.
+    const bool ended = pid_ > 0 && wait_exit(0) >= 0;
     std::string all;
     for (const std::string &l : lines_)
         all += l + "\n";
-    return all + partial_;
+    all += partial_;
+    if (ended) all += "\n[ended with status " + std::to_string(status_) + "]\n";
+    return all;
 }
 
 bool sim::start(const std::vector<std::string> &extra) {
@@ -158,7 +163,10 @@ bool sim::start(const std::vector<std::string> &extra) {
     args.insert(args.end(), extra.begin(), extra.end());
     if (!process.start(sim_binary(), args)) return false;
     std::string line;
-    if (!process.wait_line("control on tcp 127.0.0.1:", 5000, &line)) return false;
+    if (!process.wait_line("control on tcp 127.0.0.1:", 5000, &line)) {
+        std::fprintf(stderr, "[ sim ] did not start:\n%s\n", process.output().c_str());
+        return false;
+    }
     control_port = static_cast<uint16_t>(std::atoi(line.c_str() + line.rfind(':') + 1));
     // The UDP port is open before the control line is printed.
     return control_port != 0;

@@ -33,7 +33,8 @@ public:
     pid_t pid() const { return pid_; }
     clock::time_point started() const { return started_; }
     const std::vector<std::string> &lines() const { return lines_; }
-    std::string output() const;
+    // Everything it printed, and how it ended if it has.
+    std::string output();
 
 private:
     // Reads what is there, waiting up to ms for something; false at the end of the output.

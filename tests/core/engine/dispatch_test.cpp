@@ -97,6 +97,39 @@ TEST_F(Engine, answer_clears_the_read_and_resets_its_counters) {
     EXPECT_EQ(param_reads.retry[500], 0x80);
 }
 
+// A tap while a page's entry read is on its way: the read answer that arrives afterwards holds
+// the word from before the tap. The tap must still reach the mixer and stay on the page; a
+// mixer-side report, made after the tap, still wins as before.
+TEST_F(Engine, read_answer_older_than_a_pending_write_neither_replaces_nor_reports_the_word) {
+    param_request_read(300);
+    param_request_read(301);
+    pass();
+    param_set(300, 1200);
+    feed(pairs_frame(CMD_PARAM_READ, {{300, 0}, {301, 7}}));
+    clear_sent();
+    tick();
+    EXPECT_EQ(param_image[300], 1200);
+    EXPECT_EQ(param_image[301], 7);
+    EXPECT_FALSE(pending_test(param_reads, 300)) << "the read was answered";
+    EXPECT_EQ(rec.params, (std::vector<param_event>{{301, 7, PARAM_ORIGIN_READ}}));
+    bool wrote_tap = false;
+    for (const bytes &f : rec.sent)
+        if (f.size() >= 9 && f[2] == CMD_PARAM_WRITE && f[3] == 0x01 && f[4] == 0x2C)
+            wrote_tap = (f[5] << 8 | f[6]) == 1200;
+    EXPECT_TRUE(wrote_tap);
+    // Acknowledged: later read answers are stored again.
+    feed(pairs_frame(CMD_PARAM_WRITE, {{300, 1200}}));
+    pass();
+    feed(pairs_frame(CMD_PARAM_READ, {{300, 5}}));
+    pass();
+    EXPECT_EQ(param_image[300], 5);
+
+    param_set(300, 6);
+    feed(pairs_frame(CMD_PARAM_REPORT, {{300, 9}}));
+    pass();
+    EXPECT_EQ(param_image[300], 9);
+}
+
 TEST_F(Engine, pair_lists_shorter_than_nine_bytes_change_nothing) {
     bytes f = make_frame(CMD_PARAM_READ, {0x00, 0x64, 0x00}); // 8 bytes
     uint16_t before = param_image[100];
