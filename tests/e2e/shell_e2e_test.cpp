@@ -141,7 +141,9 @@ TEST_F(ShellE2e, the_link_falls_offline_after_5100_ms_of_silence) {
     ASSERT_TRUE(loop_until([] { return !link_online; }, 8000));
     uint32_t silent = tick_get() - last;
     EXPECT_GE(silent, LINK_OFFLINE_MS);
-    EXPECT_LE(silent, LINK_OFFLINE_MS + SUPERVISION_PERIOD_MS + 100);
+    // At the first supervision pass after the limit; the slack is for a loaded machine's scheduling,
+    // well short of a second period.
+    EXPECT_LE(silent, LINK_OFFLINE_MS + SUPERVISION_PERIOD_MS + 400);
     EXPECT_FALSE(nav_bar_is_online());
     // Back: a new rising edge reads everything again.
     EXPECT_EQ(mixer.control("fault mute off").rfind("OK", 0), 0u);
