@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,8 @@ bool child::pump(int ms) {
     if (poll(&pf, 1, ms) <= 0) return true;
     char buf[4096];
     ssize_t n = read(fd_, buf, sizeof buf);
+    // A signal may interrupt the read; that is not the end of the output.
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     if (n <= 0) {
         close(fd_);
         fd_ = -1;
