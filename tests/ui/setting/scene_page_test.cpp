@@ -136,6 +136,24 @@ TEST_F(ScenePage, tapping_a_cell_selects_it_and_unselects_the_others) {
     EXPECT_TRUE(obj_has_state(scene_page_cell(12), LV_STATE_CHECKED)) << "a second tap keeps it";
 }
 
+TEST_F(ScenePage, a_selected_cell_is_drawn_blue_and_a_pressed_button_orange) {
+    select(3);
+    auto colour_at = [](const Obj *o) {
+        Area a;
+        obj_get_coords(o, &a);
+        return rgb888_to_rgb565(ui_test_screenshot().pixel(a.x1 + 8, a.y1 + 8));
+    };
+    EXPECT_EQ(colour_at(scene_page_cell(3)), palette_main(LV_PALETTE_BLUE));
+    EXPECT_EQ(colour_at(scene_page_cell(4)), 0x4A49);
+    EXPECT_EQ(colour_at(button(SCENE_BUTTON_CALL)), palette_main(LV_PALETTE_BLUE_GREY));
+    const QPoint p = ui_test_center(button(SCENE_BUTTON_CALL));
+    ui_test_press(p);
+    ui_test_advance(40);
+    EXPECT_EQ(colour_at(button(SCENE_BUTTON_CALL)), palette_main(LV_PALETTE_ORANGE));
+    ui_test_release(p);
+    ui_test_advance(40);
+}
+
 TEST_F(ScenePage, every_button_without_a_selection_shows_the_yellow_hint_and_sends_nothing) {
     g_dialogs = 0;
     scene_hooks.import_dialog_open = [] { ++g_dialogs; };

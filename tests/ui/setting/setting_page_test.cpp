@@ -168,6 +168,21 @@ TEST_F(SettingPage, retranslation_sets_every_text_in_the_new_language) {
     EXPECT_EQ(title(), "系统");
 }
 
+TEST_F(SettingPage, the_checked_row_is_tinted_and_the_others_are_not) {
+    auto colour_at = [](const Obj *o) {
+        Area a;
+        obj_get_coords(o, &a);
+        return rgb888_to_rgb565(ui_test_screenshot().pixel(a.x2 - 40, a.y1 + 4));
+    };
+    const color_t page_bg = 0x3186;
+    EXPECT_EQ(colour_at(setting_page_entry(1)), page_bg);
+    const color_t tinted = colour_at(setting_page_entry(0));
+    EXPECT_NE(tinted, page_bg);
+    tap(setting_page_entry(1));
+    EXPECT_EQ(colour_at(setting_page_entry(1)), tinted);
+    EXPECT_EQ(colour_at(setting_page_entry(0)), page_bg);
+}
+
 TEST_F(SettingPage, the_sub_page_texts_are_those_of_the_menu) {
     EXPECT_STREQ(setting_sub_page_text(PAGE_SET_MODE), "模式");
     EXPECT_STREQ(setting_sub_page_text(PAGE_SET_SYS), "系统");
