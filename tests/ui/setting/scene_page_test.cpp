@@ -427,3 +427,18 @@ TEST_F(ScenePage, an_imported_file_waits_while_the_page_is_hidden) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScenePage, deleting_the_screen_releases_the_pages_and_their_hooks) {
+    obj_del(ui_root);
+    ui_test_advance(20);
+    EXPECT_EQ(scene_page_cell(1), nullptr);
+    EXPECT_EQ(setting_page_manager(), nullptr);
+    EXPECT_EQ(scene_hooks.scene_page_select, nullptr);
+    settings_retranslate();
+    EXPECT_TRUE(scene_call_slot(0)) << "the scene keys still work without the page";
+    EXPECT_EQ(scene_call_pending(), 1);
+}
+
+} // namespace
