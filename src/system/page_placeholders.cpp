@@ -1,6 +1,7 @@
 // Stand-ins for the pages that are not built yet: each shows its name, so that navigation, the
 // control surface's page keys and the tour work. The pages that host a page manager of their own
-// (settings, input, output) hold it below their name, with the sub-pages' stand-ins in it.
+// (input, output) hold it below their name, with the sub-pages' stand-ins in it; the settings
+// page (pages/setting_page.cpp) holds the stand-ins of its sub-pages the same way.
 #include "system/pages.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/ui_toolkit.h"
@@ -13,7 +14,6 @@ constexpr color_t PAGE_BG = 0x2945;
 constexpr color_t NAME_COLOR = 0xFFFF;
 constexpr color_t SUB_BG = 0x3186;
 
-const int32_t SETTING_SUB_IDS[] = {PAGE_SET_MODE, PAGE_SET_COPY, PAGE_NETWORK, PAGE_SET_LANG, PAGE_SET_SYS};
 const int32_t INPUT_SUB_IDS[] = {PAGE_CHARTS};
 const int32_t OUTPUT_SUB_IDS[] = {PAGE_OUTCOMP};
 
@@ -59,25 +59,6 @@ void host_create(Obj *container, int32_t id, const int32_t *sub_ids, int32_t cou
         LV_EVENT_DELETE, &g_sub_manager[id]);
 }
 
-// The sub-manager's visible page gets the host's hide and show, as a host page forwards them.
-void forward_hide(Obj *container, int32_t id) {
-    (void)container;
-    Obj *page = nullptr;
-    const page_ops *ops = page_manager_current(g_sub_manager[id], &page);
-    if (ops && ops->hide) ops->hide(page);
-}
-
-void setting_create(Obj *c, int32_t id) {
-    host_create(c, id, SETTING_SUB_IDS, 5);
-}
-void setting_hide(Obj *c) {
-    forward_hide(c, PAGE_SETTING);
-}
-// Every visit of the settings page opens on its first sub-page.
-void setting_show(Obj *) {
-    page_manager_switch(g_sub_manager[PAGE_SETTING], PAGE_SET_MODE, 0);
-}
-
 void input_create(Obj *c, int32_t id) {
     host_create(c, id, INPUT_SUB_IDS, 1);
 }
@@ -118,7 +99,7 @@ int pages_shown_index(int32_t page_id) {
 }
 
 // A page whose module defines its record leaves this list (home: pages/home_page.cpp,
-// home_layer: pages/layer_page.cpp).
+// home_layer: pages/layer_page.cpp, setting: pages/setting_page.cpp, set_mode: pages/scene_page.cpp).
 #define PLACEHOLDER(var, ID, NAME, CREATE)                                                                   \
     const page_ops var = {ID,      NAME,    CREATE,  nullptr, nullptr, nullptr,                              \
                           nullptr, nullptr, nullptr, nullptr, nullptr}
@@ -127,7 +108,6 @@ const page_ops page_efx_ops = {
     PAGE_EFX, "efx",  placeholder_create, nullptr, nullptr, efx_enter, nullptr, nullptr, nullptr,
     nullptr,  nullptr};
 PLACEHOLDER(page_player_ops, PAGE_PLAYER, "player", placeholder_create);
-PLACEHOLDER(page_set_mode_ops, PAGE_SET_MODE, "set_mode", sub_placeholder_create);
 PLACEHOLDER(page_set_copy_ops, PAGE_SET_COPY, "set_copy", sub_placeholder_create);
 PLACEHOLDER(page_network_ops, PAGE_NETWORK, "network", sub_placeholder_create);
 PLACEHOLDER(page_set_lang_ops, PAGE_SET_LANG, "set_lang", sub_placeholder_create);
@@ -135,9 +115,6 @@ PLACEHOLDER(page_set_sys_ops, PAGE_SET_SYS, "set_sys", sub_placeholder_create);
 PLACEHOLDER(page_charts_ops, PAGE_CHARTS, "charts", sub_placeholder_create);
 PLACEHOLDER(page_outcomp_ops, PAGE_OUTCOMP, "outcomp", sub_placeholder_create);
 
-const page_ops page_setting_ops = {PAGE_SETTING, "setting", setting_create, setting_hide,
-                                   setting_show, nullptr,   nullptr,        nullptr,
-                                   nullptr,      nullptr,   nullptr};
 const page_ops page_input_ops = {PAGE_INPUT, "input", input_create, nullptr, input_show, input_enter,
                                  nullptr,    nullptr, nullptr,      nullptr, nullptr};
 const page_ops page_output_ops = {PAGE_OUTPUT, "output", output_create, nullptr, output_show, output_enter,

@@ -1,0 +1,130 @@
+#include "setting_fixture.h"
+
+#include "app/app_main.h"
+#include "app/core/lang.h"
+#include "app/core/supervision.h"
+#include "link/frame.h"
+#include "link/transport.h"
+#include "model/app_state.h"
+#include "model/commands.h"
+#include "model/dispatch.h"
+#include "model/engine_slots.h"
+#include "model/panel.h"
+#include "model/scene_store.h"
+#include "model/scene_xfer.h"
+#include "model/ui_hooks.h"
+#include "platform/gui/native_edit.h"
+#include "system/page_manager.h"
+#include "widgets/lvq/widgets/label.h"
+#include "widgets/text_entry.h"
+#include "widgets/ui_toolkit.h"
+
+namespace setting_test {
+
+std::vector<std::vector<uint8_t>> SettingShell::sent;
+
+namespace {
+
+void fake_open() {}
+void fake_send(const uint8_t *b, size_t n) {
+    SettingShell::sent.emplace_back(b, b + n);
+}
+size_t fake_receive(byte_ring *) {
+    return 0;
+}
+void fake_close() {}
+const link_backend fake_backend = {"fake", fake_open, fake_send, fake_receive, fake_close};
+
+void clear_engine() {
+    ui_hooks_clear();
+    engine_slots_clear();
+    panel_hooks_clear();
+    scene_hooks_clear();
+}
+
+} // namespace
+
+void SettingShell::SetUp() {
+    DisplayTest::SetUp();
+    display->activateWindow();
+    lang_select("en");
+    app_state_reset();
+    clear_engine();
+    supervision_reset();
+    dispatch_reset();
+    commands_reset();
+    scene_progress_reset();
+    scene_xfer_reset();
+    sent.clear();
+    for (int k = 1; k <= 5; ++k)
+        link_backend_replace(k, &fake_backend);
+    nav_bar_enabled = true;
+    native_edit_create();
+    app_build_ui();
+    lvq::ui_test_set_pass(app_poll_nowait);
+    lvq::ui_test_advance(40);
+}
+
+void SettingShell::TearDown() {
+    text_entry_cancel();
+    scene_progress_reset();
+    scene_xfer_reset();
+    supervision_reset();
+    panel_reset();
+    dispatch_enabled = false;
+    DisplayTest::TearDown();
+    if (lvq::Group *g = lvq::group_get_default()) lvq::group_del(g);
+    ui_edit_icon_hide_fn = nullptr;
+    ui_text_entry_cancel_fn = native_edit_hide;
+    native_edit_set_keys(nullptr, nullptr);
+    lvq::ui_test_set_pass(nullptr);
+    link_close();
+    for (int k = 1; k <= 5; ++k)
+        link_backend_replace(k, nullptr);
+    clear_engine();
+    commands_reset();
+    dispatch_reset();
+    app_state_reset();
+    lang_select("zh-cn");
+}
+
+std::vector<std::vector<uint8_t>> SettingShell::sent_with(uint8_t cmd) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const auto &f : sent)
+        if (f.size() >= 5 && f[0] == FRAME_LEAD && f[2] == cmd) out.push_back(f);
+    return out;
+}
+
+bool SettingShell::read_sent(uint16_t id) {
+    for (const auto &f : sent_with(CMD_PARAM_READ))
+        for (size_t i = 3; i + 2 <= f.size() - 2; i += 2)
+            if ((f[i] << 8 | f[i + 1]) == id) return true;
+    return false;
+}
+
+void SettingShell::mixer_sends(uint8_t cmd, const std::vector<uint8_t> &payload) {
+    uint8_t frame[FRAME_BUF_SIZE];
+    const size_t n = frame_build(frame, sizeof frame, cmd, payload.data(), payload.size());
+    ASSERT_GT(n, 0u);
+    dispatch_frame(frame, n);
+}
+
+void SettingShell::tap(const lvq::Obj *o) {
+    ASSERT_NE(o, nullptr);
+    lvq::ui_test_click(lvq::ui_test_center(o));
+}
+
+void SettingShell::open_settings() {
+    ui_switch_page(PAGE_SETTING, 0);
+    lvq::ui_test_advance(40);
+}
+
+std::string SettingShell::text(const lvq::Obj *label) {
+    return label ? lvq::label_get_text(label) : "<null>";
+}
+
+bool SettingShell::hidden(const lvq::Obj *o) {
+    return !o || lvq::obj_has_flag(o, lvq::LV_OBJ_FLAG_HIDDEN);
+}
+
+} // namespace setting_test

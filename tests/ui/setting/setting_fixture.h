@@ -1,0 +1,40 @@
+#pragma once
+// The interface as start-up builds it (language "en", navigation bar, main page manager) over a
+// transport that only records what is sent, with the settings page shown. The mixer's answers are
+// handed to the dispatcher as whole frames.
+#include "widgets/lvq/lvq.h"
+#include "widgets/lvq/test_support.h"
+
+#include "ui_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QPoint>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace setting_test {
+
+struct SettingShell : ui_test::DisplayTest {
+    void SetUp() override;
+    void TearDown() override;
+
+    // Frames sent since the last clear.
+    static std::vector<std::vector<uint8_t>> sent;
+    // The sent frames of one command.
+    static std::vector<std::vector<uint8_t>> sent_with(uint8_t cmd);
+    // Whether a read request (cmd 6) for the word went out.
+    static bool read_sent(uint16_t id);
+    // A frame from the mixer, as the receive path would hand it to the dispatcher.
+    static void mixer_sends(uint8_t cmd, const std::vector<uint8_t> &payload);
+
+    // A short tap in the middle of the object (press, 40 ms, release, 40 ms).
+    static void tap(const lvq::Obj *o);
+    static void open_settings();
+    static std::string text(const lvq::Obj *label);
+    static bool hidden(const lvq::Obj *o);
+};
+
+} // namespace setting_test
