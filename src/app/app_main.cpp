@@ -26,6 +26,7 @@
 #include "system/device_list.h"
 #include "system/nav_bar.h"
 #include "system/page_manager.h"
+#include "system/scene_file_dialogs.h"
 #include "system/pages.h"
 #include "widgets/lvq/lvq.h"
 #include "widgets/lvq/widgets/label.h"
@@ -174,6 +175,7 @@ void app_hooks_install() {
     scene_hooks.busy_label_set = busy_label_set;
     scene_hooks.busy_overlay_show = busy_overlay_show;
     scene_hooks.busy_overlay_hide = busy_overlay_hide;
+    scene_file_dialogs_install();
 
     supervision_hooks.loading_overlay_show = loading_overlay_show;
     supervision_hooks.nav_bar_set_online = hook_nav_bar_online;
@@ -317,6 +319,7 @@ int app_main(int argc, char **argv) {
     dispatch_enabled = false;
     supervision_stop();
     link_close();
+    scene_file_dialogs_join();
     g_window = nullptr;
     return status;
 }

@@ -4,6 +4,7 @@
 #include "app/loading_overlay.h"
 #include "model/app_state.h"
 #include "model/dispatch.h"
+#include "pages/setting_page.h"
 #include "platform/tick.h"
 #include "system/device_list.h"
 #include "system/page_manager.h"
@@ -55,6 +56,19 @@ bool has_page(int32_t id) {
     return id >= 0 && id < PAGE_COUNT && page_table[id] && page_table[id]->create;
 }
 
+// Shows sub-page id in manager m as a user would reach it: on the settings page through its menu,
+// so that the menu's checked entry and the title match the picture.
+void open_sub_page(Obj *m, int32_t id) {
+    for (int i = 0; i < SETTING_ENTRY_COUNT; ++i)
+        if (SETTING_SUB_PAGES[i] == id && m == setting_page_manager()) {
+            if (Obj *row = setting_page_entry(i)) {
+                event_send(row, LV_EVENT_CLICKED);
+                return;
+            }
+        }
+    page_manager_switch(m, id, 0);
+}
+
 // Shows the next page; false when every page has been visited.
 bool show_next() {
     while (g_tour.next_main < g_tour.main_ids.size()) {
@@ -72,7 +86,7 @@ bool show_next() {
             int32_t host = host_page_of(m);
             if (host == PAGE_COUNT) continue;
             ui_switch_page(host, 0);
-            page_manager_switch(m, id, 0);
+            open_sub_page(m, id);
             g_tour.current = id;
             ++g_tour.next_sub;
             return true;
