@@ -146,7 +146,7 @@ void make_cell(scene_page_rec *r, Obj *row, int cell) {
     label_set_text(name, scene_name(cell + 1));
     r->cells[cell] = name;
 
-    char number[8];
+    char number[12];
     std::snprintf(number, sizeof number, "%d", cell + 1);
     label_set_text(white_label(box), number);
 }
