@@ -23,7 +23,11 @@
 #include "platform/hostinfo.h"
 #include "platform/settings.h"
 #include "platform/tick.h"
+#include "pages/devinfo_page.h"
 #include "system/device_list.h"
+#include "system/lock_screen.h"
+#include "system/password_dialog.h"
+#include "system/reset_dialog.h"
 #include "system/nav_bar.h"
 #include "system/page_manager.h"
 #include "system/scene_file_dialogs.h"
@@ -163,6 +167,12 @@ void app_hooks_install() {
     ui_hooks.loading_overlay_hide = loading_overlay_hide;
     ui_hooks.rejected_notice_show = rejected_notice_show;
     ui_hooks.toast_show = hook_toast;
+    ui_hooks.lock_screen_open_unlock = lock_screen_open_unlock;
+    ui_hooks.lock_screen_hide = lock_screen_hide;
+    ui_hooks.password_change_succeeded = password_dialog_close;
+    ui_hooks.factory_reset_succeeded = reset_dialog_close;
+    ui_hooks.devinfo_set_name = devinfo_set_name;
+    ui_hooks.devinfo_set_firmware = devinfo_set_firmware;
 
     panel_hooks.current_page_id = [] { return static_cast<int>(ui_current_page_id()); };
     panel_hooks.page_shown_index = [](int id) { return pages_shown_index(id); };

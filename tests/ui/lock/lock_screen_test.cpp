@@ -1,0 +1,154 @@
+#include "lock_fixture.h"
+
+#include "link/frame.h"
+#include "model/app_state.h"
+#include "model/param.h"
+#include "pages/devinfo_page.h"
+#include "system/lock_screen.h"
+#include "widgets/lvq/widgets/label.h"
+#include "widgets/text_entry.h"
+
+#include <string>
+
+using namespace lvq;
+
+namespace lock_test {
+namespace {
+
+struct LockScreen : DeviceShell {
+    void SetUp() override {
+        DeviceShell::SetUp();
+        open_entry(4);
+    }
+    static void type_password(const char *text) {
+        tap(lock_screen_field());
+        ASSERT_TRUE(secret_box_open());
+        type_and_accept(text);
+    }
+    static std::string action_text() { return text(obj_get_child(lock_screen_action_button(), 0)); }
+    static bool covers_screen() {
+        Obj *cover = lock_screen_obj();
+        if (!cover || hidden(cover)) return false;
+        return obj_get_width(cover) == obj_get_width(scr_act()) &&
+               obj_get_height(cover) == obj_get_height(scr_act()) &&
+               obj_get_index(cover) == static_cast<int32_t>(obj_get_child_cnt(scr_act())) - 1;
+    }
+};
+
+TEST_F(LockScreen, the_lock_button_opens_it_in_lock_mode) {
+    EXPECT_EQ(lock_screen_obj(), nullptr) << "made on first use";
+    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    ui_test_advance(40);
+    EXPECT_TRUE(covers_screen());
+    EXPECT_FALSE(hidden(lock_screen_cancel_button()));
+    EXPECT_EQ(action_text(), "Lock");
+    EXPECT_EQ(text(lock_screen_field()), "");
+    EXPECT_FALSE(ui_locked);
+}
+
+TEST_F(LockScreen, lock_sends_the_typed_password_with_on_and_reads_the_lock_word) {
+    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    type_password("s3cret");
+    EXPECT_EQ(text(lock_screen_field()), "******");
+    sent.clear();
+    tap(lock_screen_action_button());
+    ui_test_advance(60);
+    ASSERT_EQ(texts_sent(CMD_COMMAND).size(), 1u);
+    EXPECT_EQ(texts_sent(CMD_COMMAND)[0], "CMD=CHGLOCK\nPWD=s3cret\nLOCK=ON");
+    EXPECT_TRUE(read_sent(PARAM_PANEL_LOCK));
+    EXPECT_TRUE(lock_screen_visible()) << "only the mixer's lock word or cancel hides it";
+}
+
+TEST_F(LockScreen, cancel_hides_it_and_clears_the_locked_flag) {
+    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    type_password("abc");
+    tap(lock_screen_cancel_button());
+    EXPECT_FALSE(lock_screen_visible());
+    EXPECT_FALSE(ui_locked);
+    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    EXPECT_EQ(text(lock_screen_field()), "") << "opening clears the field";
+}
+
+TEST_F(LockScreen, the_mixer_locking_opens_the_unlock_screen_and_unlocking_hides_it) {
+    mixer_reports(PARAM_PANEL_LOCK, 1);
+    ui_test_advance(40);
+    EXPECT_TRUE(covers_screen());
+    EXPECT_TRUE(hidden(lock_screen_cancel_button()));
+    EXPECT_EQ(action_text(), "Unlock");
+    EXPECT_TRUE(ui_locked);
+
+    type_password("pw");
+    sent.clear();
+    tap(lock_screen_action_button());
+    ui_test_advance(60);
+    ASSERT_EQ(texts_sent(CMD_COMMAND).size(), 1u);
+    EXPECT_EQ(texts_sent(CMD_COMMAND)[0], "CMD=CHGLOCK\nPWD=pw\nLOCK=OFF");
+    EXPECT_TRUE(read_sent(PARAM_PANEL_LOCK));
+
+    mixer_reports(PARAM_PANEL_LOCK, 0);
+    EXPECT_FALSE(lock_screen_visible());
+    EXPECT_FALSE(ui_locked);
+    EXPECT_EQ(text(lock_screen_field()), "");
+}
+
+TEST_F(LockScreen, a_repeated_locked_report_does_not_clear_what_is_being_typed) {
+    mixer_reports(PARAM_PANEL_LOCK, 1);
+    ui_test_advance(40);
+    type_password("pw");
+    mixer_reports(PARAM_PANEL_LOCK, 1);
+    EXPECT_EQ(text(lock_screen_field()), "**");
+}
+
+TEST_F(LockScreen, the_unlock_screen_covers_the_page_after_a_lock_from_the_lock_mode) {
+    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    type_password("pw");
+    tap(lock_screen_action_button());
+    mixer_reports(PARAM_PANEL_LOCK, 1);
+    EXPECT_TRUE(covers_screen());
+    EXPECT_TRUE(hidden(lock_screen_cancel_button()));
+    EXPECT_EQ(action_text(), "Unlock");
+    EXPECT_EQ(text(lock_screen_field()), "");
+}
+
+TEST_F(LockScreen, a_failed_lock_command_shows_a_red_toast) {
+    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    mixer_command_reply("CMD=CHGLOCK\nRESULT=BAD");
+    EXPECT_EQ(toast_text(), "fail!");
+    EXPECT_EQ(toast_color(), 0xF800);
+    EXPECT_TRUE(lock_screen_visible());
+}
+
+TEST_F(LockScreen, long_or_blank_passwords_are_refused_on_the_lock_screen_too) {
+    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    type_password("ok");
+    type_password("123456789");
+    EXPECT_EQ(toast_text(), "Password length must not exceed 8 characters.");
+    ui_test_advance(3200);
+    type_password("a b");
+    EXPECT_EQ(toast_text(), "Password cannot contain spaces.");
+    ui_test_advance(3200);
+    EXPECT_EQ(text(lock_screen_field()), "**");
+    sent.clear();
+    tap(lock_screen_action_button());
+    ASSERT_EQ(texts_sent(CMD_COMMAND).size(), 1u);
+    EXPECT_EQ(texts_sent(CMD_COMMAND)[0], "CMD=CHGLOCK\nPWD=ok\nLOCK=ON");
+}
+
+TEST_F(LockScreen, the_typed_password_is_masked_in_the_trace) {
+    const bool was = log_sent;
+    log_sent = true;
+    testing::internal::CaptureStdout();
+    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    type_password("Lk4pw");
+    tap(lock_screen_action_button());
+    ui_test_advance(60);
+    const std::string out = testing::internal::GetCapturedStdout();
+    log_sent = was;
+    ASSERT_EQ(texts_sent(CMD_COMMAND).size(), 1u);
+    EXPECT_EQ(out.find("Lk4pw"), std::string::npos);
+    EXPECT_EQ(out.find("4C6B347077"), std::string::npos);
+    EXPECT_NE(out.find("2A2A2A2A2A"), std::string::npos) << "shown as stars";
+}
+
+} // namespace
+} // namespace lock_test
