@@ -1,10 +1,13 @@
 #include "input_fixture.h"
 
+#include "model/commands.h"
+#include "model/app_state.h"
 #include "model/names.h"
 #include "model/param.h"
 #include "model/param_set.h"
 #include "model/ui_hooks.h"
 #include "pages/input_page.h"
+#include "pages/strip_meter.h"
 #include "system/page_manager.h"
 #include "system/pages.h"
 #include "values/names.h"
@@ -22,6 +25,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -503,6 +507,55 @@ TEST_F(InputPageTest, showing_the_page_again_clears_the_selection) {
     EXPECT_EQ(input_page_current_strip(), 1);
     EXPECT_EQ(input_page_selected_param(), PARAM_INVALID);
     EXPECT_FALSE(checked(input_page_gain_tile()));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<ParamId> polled_meter_words() {
+    dispatch_enabled = false;
+    commands_reset();
+    ui_test_advance(55);
+    dispatch_enabled = true;
+    std::vector<ParamId> ids;
+    for (ParamId id = 0; id < 64; ++id)
+        if (pending_test(param_reads, id)) ids.push_back(id);
+    return ids;
+}
+
+TEST_F(InputPageTest, the_strips_meter_word_is_polled_only_while_synchronised_and_strip_12_adds_strip_14s) {
+    open(3);
+    EXPECT_TRUE(polled_meter_words().empty());
+    set_synchronised(true);
+    EXPECT_EQ(polled_meter_words(),
+              (std::vector<ParamId>{static_cast<ParamId>(meter_word(STRIP_GROUP_INPUT, 3).word)}));
+    open(12);
+    std::vector<ParamId> expected = {static_cast<ParamId>(meter_word(STRIP_GROUP_INPUT, 12).word),
+                                     static_cast<ParamId>(meter_word(STRIP_GROUP_INPUT, 14).word)};
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(polled_meter_words(), expected);
+    ui_switch_page(PAGE_HOME, 0);
+    ui_test_advance(40);
+    EXPECT_FALSE(input_page_timers_running());
+}
+
+TEST_F(InputPageTest, a_stereo_strips_two_meters_follow_the_two_bytes_of_its_meter_word) {
+    open(24);
+    set_synchronised(true);
+    dispatch_enabled = false; // keep the words as the test sets them
+    const meter_ref m = meter_word(STRIP_GROUP_INPUT, 24);
+    ASSERT_GE(m.word, 0);
+    param_image[m.word] = static_cast<uint16_t>(static_cast<uint8_t>(-6) | (static_cast<uint8_t>(-30) << 8));
+    int8_t bytes[2];
+    ASSERT_TRUE(strip_meter_bytes(STRIP_GROUP_INPUT, 24, bytes));
+    ui_test_advance(25);
+    Obj *s = input_page_strip();
+    EXPECT_EQ(channel_strip_get_meter_level(s, 0), strip_meter_next(0, bytes[0]));
+    EXPECT_EQ(channel_strip_get_meter_level(s, 1), strip_meter_next(0, bytes[1]));
+    EXPECT_GT(channel_strip_get_meter_level(s, 0), channel_strip_get_meter_level(s, 1));
+    dispatch_enabled = true;
 }
 
 } // namespace
