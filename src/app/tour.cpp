@@ -4,6 +4,7 @@
 #include "app/loading_overlay.h"
 #include "model/app_state.h"
 #include "model/dispatch.h"
+#include "pages/input_page.h"
 #include "pages/setting_page.h"
 #include "platform/tick.h"
 #include "system/device_list.h"
@@ -66,6 +67,11 @@ void open_sub_page(Obj *m, int32_t id) {
                 return;
             }
         }
+    // The dynamics editor opens over the input page through its button.
+    if (m == input_page_sub_manager() && id == PAGE_CHARTS) {
+        event_send(input_page_gate_button(), LV_EVENT_CLICKED);
+        return;
+    }
     page_manager_switch(m, id, 0);
 }
 

@@ -1,7 +1,8 @@
 // Stand-ins for the pages that are not built yet: each shows its name, so that navigation, the
 // control surface's page keys and the tour work. The pages that host a page manager of their own
-// (input, output) hold it below their name, with the sub-pages' stand-ins in it; the settings
+// (output) holds it below its name, with the sub-page's stand-in in it; the settings
 // page (pages/setting_page.cpp) holds the stand-ins of its sub-pages the same way.
+#include "pages/input_page.h"
 #include "system/pages.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/ui_toolkit.h"
@@ -14,7 +15,6 @@ constexpr color_t PAGE_BG = 0x2945;
 constexpr color_t NAME_COLOR = 0xFFFF;
 constexpr color_t SUB_BG = 0x3186;
 
-const int32_t INPUT_SUB_IDS[] = {PAGE_CHARTS};
 const int32_t OUTPUT_SUB_IDS[] = {PAGE_OUTCOMP};
 
 Obj *g_sub_manager[PAGE_COUNT] = {};
@@ -59,13 +59,6 @@ void host_create(Obj *container, int32_t id, const int32_t *sub_ids, int32_t cou
         LV_EVENT_DELETE, &g_sub_manager[id]);
 }
 
-void input_create(Obj *c, int32_t id) {
-    host_create(c, id, INPUT_SUB_IDS, 1);
-}
-void input_show(Obj *) {
-    page_manager_switch(g_sub_manager[PAGE_INPUT], PAGE_CHARTS, 0);
-}
-
 void output_create(Obj *c, int32_t id) {
     host_create(c, id, OUTPUT_SUB_IDS, 1);
 }
@@ -81,9 +74,6 @@ int channel_enter(Obj *, int32_t id, int32_t argument) {
     }
     return 0;
 }
-int input_enter(Obj *c, int32_t argument) {
-    return channel_enter(c, PAGE_INPUT, argument);
-}
 int output_enter(Obj *c, int32_t argument) {
     return channel_enter(c, PAGE_OUTPUT, argument);
 }
@@ -94,13 +84,14 @@ int efx_enter(Obj *c, int32_t argument) {
 } // namespace
 
 int pages_shown_index(int32_t page_id) {
+    if (page_id == PAGE_INPUT) return input_page_entered() ? input_page_current_strip() : -1;
     if (page_id != PAGE_INPUT && page_id != PAGE_OUTPUT && page_id != PAGE_EFX) return -1;
     return g_entered[page_id] ? g_shown[page_id] : -1;
 }
 
 // A page whose module defines its record leaves this list (home: pages/home_page.cpp,
 // home_layer: pages/layer_page.cpp, setting: pages/setting_page.cpp, set_mode: pages/scene_page.cpp,
-// set_lang: pages/lang_page.cpp, set_sys: pages/devinfo_page.cpp).
+// set_lang: pages/lang_page.cpp, set_sys: pages/devinfo_page.cpp, input: pages/input_page.cpp).
 #define PLACEHOLDER(var, ID, NAME, CREATE)                                                                   \
     const page_ops var = {ID,      NAME,    CREATE,  nullptr, nullptr, nullptr,                              \
                           nullptr, nullptr, nullptr, nullptr, nullptr}
@@ -114,7 +105,5 @@ PLACEHOLDER(page_network_ops, PAGE_NETWORK, "network", sub_placeholder_create);
 PLACEHOLDER(page_charts_ops, PAGE_CHARTS, "charts", sub_placeholder_create);
 PLACEHOLDER(page_outcomp_ops, PAGE_OUTCOMP, "outcomp", sub_placeholder_create);
 
-const page_ops page_input_ops = {PAGE_INPUT, "input", input_create, nullptr, input_show, input_enter,
-                                 nullptr,    nullptr, nullptr,      nullptr, nullptr};
 const page_ops page_output_ops = {PAGE_OUTPUT, "output", output_create, nullptr, output_show, output_enter,
                                   nullptr,     nullptr,  nullptr,       nullptr, nullptr};

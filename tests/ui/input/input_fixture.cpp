@@ -1,0 +1,112 @@
+#include "input_fixture.h"
+
+#include "app/app_main.h"
+#include "app/core/lang.h"
+#include "app/core/supervision.h"
+#include "link/frame.h"
+#include "link/transport.h"
+#include "model/app_state.h"
+#include "model/commands.h"
+#include "model/dispatch.h"
+#include "model/engine_slots.h"
+#include "model/panel.h"
+#include "model/scene_store.h"
+#include "model/ui_hooks.h"
+#include "platform/gui/native_edit.h"
+#include "system/page_manager.h"
+#include "platform/asset.h"
+#include "widgets/fader.h"
+#include "widgets/ui_toolkit.h"
+
+#include <QCoreApplication>
+
+namespace input_test {
+
+lvq::color_t pixel565(const QImage &shot, int x, int y) {
+    return lvq::rgb888_to_rgb565(shot.pixel(x, y));
+}
+
+lvq::Obj *PagesTest::bare(lvq::Obj *parent, lvq::coord_t w, lvq::coord_t h) {
+    lvq::Obj *o = lvq::obj_create(parent);
+    lvq::obj_remove_style_all(o);
+    lvq::obj_set_size(o, w, h);
+    return o;
+}
+
+std::vector<std::vector<uint8_t>> PageShell::sent;
+
+namespace {
+
+void fake_open() {}
+void fake_send(const uint8_t *b, size_t n) {
+    PageShell::sent.emplace_back(b, b + n);
+}
+size_t fake_receive(byte_ring *) {
+    return 0;
+}
+void fake_close() {}
+const link_backend fake_backend = {"fake", fake_open, fake_send, fake_receive, fake_close};
+
+} // namespace
+
+void PageShell::SetUp() {
+    PagesTest::SetUp();
+    lang_select("en");
+    app_state_reset();
+    ui_hooks_clear();
+    engine_slots_clear();
+    panel_hooks_clear();
+    scene_hooks_clear();
+    supervision_reset();
+    dispatch_reset();
+    sent.clear();
+    for (int k = 1; k <= 5; ++k)
+        link_backend_replace(k, &fake_backend);
+    nav_bar_enabled = true;
+    native_edit_create();
+    app_build_ui();
+    lvq::ui_test_set_pass(app_poll_nowait);
+    lvq::ui_test_advance(40);
+}
+
+void PageShell::TearDown() {
+    supervision_reset();
+    panel_reset();
+    dispatch_enabled = false;
+    PagesTest::TearDown();
+    if (lvq::Group *g = lvq::group_get_default()) lvq::group_del(g);
+    ui_edit_icon_hide_fn = nullptr;
+    ui_text_entry_cancel_fn = native_edit_hide;
+    native_edit_set_keys(nullptr, nullptr);
+    lvq::ui_test_set_pass(nullptr);
+    link_close();
+    for (int k = 1; k <= 5; ++k)
+        link_backend_replace(k, nullptr);
+    ui_hooks_clear();
+    engine_slots_clear();
+    panel_hooks_clear();
+    scene_hooks_clear();
+    commands_reset();
+    dispatch_reset();
+    app_state_reset();
+    lang_select("zh-cn");
+}
+
+std::vector<std::pair<uint16_t, uint16_t>> PageShell::written() {
+    std::vector<std::pair<uint16_t, uint16_t>> out;
+    for (const auto &f : sent) {
+        if (f.size() < 5 || f[0] != FRAME_LEAD || f[2] != CMD_PARAM_WRITE) continue;
+        const size_t end = f.size() - 2;
+        for (size_t i = 3; i + 4 <= end; i += 4)
+            out.emplace_back(static_cast<uint16_t>(f[i] << 8 | f[i + 1]),
+                             static_cast<uint16_t>(f[i + 2] << 8 | f[i + 3]));
+    }
+    return out;
+}
+
+void PageShell::set_synchronised(bool on) {
+    link_online = on;
+    read_finished_reported = on;
+}
+
+} // namespace input_test
