@@ -38,15 +38,11 @@ constexpr color_t BUTTON_ON = 0xFA08;
 constexpr color_t BACK_PRESSED = 0x051F;
 constexpr color_t TILE_AREA_BG = 0x3186;
 constexpr color_t DIVIDER = 0x630C;
-constexpr color_t NAME_MONO = 0x8410;
-constexpr color_t STRIP_FILL = 0xF568;
-constexpr color_t PAN_GLOW = 0x24BE;
 constexpr color_t ARROW_LIT = 0x07E0;
 constexpr opa_t ARROW_OPA = 76;
 constexpr const char *BACK_IMAGE = "0:res/common/img_back.png";
 constexpr const char *ARROW_UP = "0:res/assets/arrow/img_arrow_up.png";
 constexpr const char *ARROW_DOWN = "0:res/assets/arrow/img_arrow_down.png";
-constexpr const char *KNOB_GREY = "0:res/assets/slider/normal/img_slider_grey.png";
 constexpr const char *KNOB_GREEN = "0:res/assets/slider/normal/img_slider_green.png";
 
 // Strip slots.
@@ -609,18 +605,12 @@ void build_strip(input_rec *r, Obj *container) {
     obj_set_style_pad_all(s, 8, LV_PART_MAIN);
     obj_set_style_bg_color(s, BUTTON_BG, LV_PART_MAIN);
     obj_set_style_text_color(s, 0xFFFF, LV_PART_MAIN);
-    obj_set_style_bg_color(channel_strip_get_name_button(s), NAME_MONO, LV_PART_MAIN);
+    obj_set_style_bg_color(channel_strip_get_name_button(s), STRIP_NAME_MONO, LV_PART_MAIN);
     Obj *fader = channel_strip_get_fader(s);
-    fader_set_knob_image(fader, KNOB_GREY);
+    fader_set_knob_image(fader, STRIP_KNOB_GREY);
     fader_set_fill_color(fader, STRIP_FILL);
     obj_add_flag(channel_strip_get_enter_button(s), LV_OBJ_FLAG_HIDDEN);
-    Obj *pan = channel_strip_get_pan_slider(s);
-    obj_add_flag(pan, LV_OBJ_FLAG_CHECKABLE);
-    const style_selector_t glow = LV_PART_MAIN | LV_STATE_CHECKED;
-    obj_set_style_shadow_color(pan, PAN_GLOW, glow);
-    obj_set_style_shadow_width(pan, 12, glow);
-    obj_set_style_shadow_spread(pan, 5, glow);
-    obj_set_style_shadow_opa(pan, LV_OPA_60, glow);
+    strip_pan_selectable(s);
     channel_strip_set_meter_range(s, -1, 0, STRIP_METER_RANGE);
     channel_strip_set_meter_level(s, -1, 0);
     channel_strip_set_callback(s, strip_event, r);
@@ -801,8 +791,8 @@ int input_enter(Obj *container, int32_t argument) {
     // The look follows the strip before its words arrive, so that they land on the right meters.
     Obj *s = r->strip_obj;
     obj_set_style_bg_color(channel_strip_get_name_button(s),
-                           stereo ? palette_main(LV_PALETTE_GREEN) : NAME_MONO, LV_PART_MAIN);
-    fader_set_knob_image(channel_strip_get_fader(s), stereo ? KNOB_GREEN : KNOB_GREY);
+                           stereo ? palette_main(LV_PALETTE_GREEN) : STRIP_NAME_MONO, LV_PART_MAIN);
+    fader_set_knob_image(channel_strip_get_fader(s), stereo ? KNOB_GREEN : STRIP_KNOB_GREY);
     if (stereo)
         channel_strip_hide_phantom(s);
     else

@@ -24,13 +24,9 @@ using namespace lvq;
 namespace {
 
 constexpr color_t STRIP_BG = 0x3186;
-constexpr color_t STRIP_FILL = 0xF568;
-constexpr color_t NAME_INPUT = 0x8410;
 constexpr color_t NAME_OUTPUT = 0x7458;
 constexpr color_t NAME_EFFECT = 0xF567;
 constexpr color_t NAME_MAIN = 0xE002;
-constexpr color_t PAN_GLOW = 0x24BE;
-constexpr const char *KNOB_GREY = "0:res/assets/slider/normal/img_slider_grey.png";
 constexpr const char *KNOB_BLUE = "0:res/assets/slider/normal/img_slider_blue.png";
 constexpr const char *KNOB_GOLD = "0:res/assets/slider/normal/img_slider_gold.png";
 constexpr const char *KNOB_RED = "0:res/assets/slider/normal/img_slider_red.png";
@@ -78,7 +74,7 @@ void layer0_defs(strip_def *out) {
     int n = 0;
     for (int i = 0; n < LAYER_INPUT_STRIPS; ++i) {
         if (i > 0 && is_stereo_left(STRIP_GROUP_INPUT, i - 1)) continue;
-        out[n++] = {STRIP_GROUP_INPUT, static_cast<uint8_t>(i), KNOB_GREY, NAME_INPUT};
+        out[n++] = {STRIP_GROUP_INPUT, static_cast<uint8_t>(i), STRIP_KNOB_GREY, STRIP_NAME_MONO};
     }
     out[LAYER_INPUT_STRIPS - 1].index = 24;
     for (int o = 0; o < 5; ++o)
@@ -108,13 +104,7 @@ Obj *make_strip(Obj *layer, const strip_def &d) {
     fader_set_knob_image(fader, d.knob);
     fader_set_fill_color(fader, STRIP_FILL);
 
-    Obj *pan = channel_strip_get_pan_slider(s);
-    obj_add_flag(pan, LV_OBJ_FLAG_CHECKABLE);
-    const style_selector_t glow = LV_PART_MAIN | LV_STATE_CHECKED;
-    obj_set_style_shadow_color(pan, PAN_GLOW, glow);
-    obj_set_style_shadow_width(pan, 12, glow);
-    obj_set_style_shadow_spread(pan, 5, glow);
-    obj_set_style_shadow_opa(pan, LV_OPA_60, glow);
+    strip_pan_selectable(s);
 
     switch (d.group) {
     case STRIP_GROUP_INPUT:

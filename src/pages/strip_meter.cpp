@@ -5,6 +5,7 @@
 #include "model/param.h"
 #include "values/names.h"
 #include "values/value_type.h"
+#include "widgets/channel_strip.h"
 
 #include <algorithm>
 
@@ -42,4 +43,16 @@ void strip_meter_stop(strip_meter_timers &t) {
     if (t.request) lvq::timer_del(t.request);
     if (t.display) lvq::timer_del(t.display);
     t = {};
+}
+
+void strip_pan_selectable(lvq::Obj *strip) {
+    using namespace lvq;
+    constexpr color_t PAN_GLOW = 0x24BE;
+    Obj *pan = channel_strip_get_pan_slider(strip);
+    obj_add_flag(pan, LV_OBJ_FLAG_CHECKABLE);
+    const style_selector_t glow = LV_PART_MAIN | LV_STATE_CHECKED;
+    obj_set_style_shadow_color(pan, PAN_GLOW, glow);
+    obj_set_style_shadow_width(pan, 12, glow);
+    obj_set_style_shadow_spread(pan, 5, glow);
+    obj_set_style_shadow_opa(pan, LV_OPA_60, glow);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Level meters of the mixer pages: which words to poll and how a strip's meter bars follow them.
 // A bar rises at once to the lit segments of its byte and falls by at most half a segment per
-// display tick (every 20 ms). Also the strip tags both mixer pages use to name a strip.
+// display tick (every 20 ms). Also the strip tags the mixer pages use to name a strip, and the look
+// their full-size strips share.
+#include "widgets/lvq/obj.h"
 #include "widgets/lvq/timer.h"
 
 #include <cstdint>
@@ -46,3 +48,11 @@ void strip_meter_stop(strip_meter_timers &t);
 inline bool strip_meter_running(const strip_meter_timers &t) {
     return t.request && t.display;
 }
+
+// The look of the full-size strips (fader layers, input channel page).
+constexpr lvq::color_t STRIP_FILL = 0xF568;      // the fader's lit track
+constexpr lvq::color_t STRIP_NAME_MONO = 0x8410; // the name box of an input strip
+constexpr const char *STRIP_KNOB_GREY = "0:res/assets/slider/normal/img_slider_grey.png";
+// Makes the strip's pan slider a control that the step buttons can select: checkable, with a glow
+// while checked.
+void strip_pan_selectable(lvq::Obj *strip);

@@ -1,4 +1,4 @@
-#include "input_fixture.h"
+#include "pages_fixture.h"
 
 #include "model/commands.h"
 #include "model/app_state.h"
@@ -31,7 +31,7 @@
 #include <vector>
 
 using namespace lvq;
-using input_test::PageShell;
+using pages_test::PageShell;
 
 namespace {
 
@@ -512,17 +512,6 @@ TEST_F(InputPageTest, showing_the_page_again_clears_the_selection) {
 } // namespace
 
 namespace {
-
-std::vector<ParamId> polled_meter_words() {
-    dispatch_enabled = false;
-    commands_reset();
-    ui_test_advance(55);
-    dispatch_enabled = true;
-    std::vector<ParamId> ids;
-    for (ParamId id = 0; id < 64; ++id)
-        if (pending_test(param_reads, id)) ids.push_back(id);
-    return ids;
-}
 
 TEST_F(InputPageTest, the_strips_meter_word_is_polled_only_while_synchronised_and_strip_12_adds_strip_14s) {
     open(3);

@@ -1,7 +1,7 @@
 #pragma once
 // The settings shell with the device information page shown, and helpers for typing into the text
 // entry, reading toasts and the configuration texts that were sent.
-#include "setting/setting_fixture.h"
+#include "setting_fixture.h"
 
 #include <string>
 #include <vector>

@@ -237,17 +237,6 @@ TEST_F(HomePageTest, timers_run_only_while_the_page_is_shown) {
     EXPECT_TRUE(home_page_timers_running());
 }
 
-std::vector<ParamId> polled_meter_words() {
-    dispatch_enabled = false;
-    commands_reset();
-    ui_test_advance(55);
-    dispatch_enabled = true;
-    std::vector<ParamId> ids;
-    for (ParamId id = 0; id < 64; ++id)
-        if (pending_test(param_reads, id)) ids.push_back(id);
-    return ids;
-}
-
 TEST_F(HomePageTest, meters_are_polled_only_while_online_and_synchronised) {
     EXPECT_TRUE(polled_meter_words().empty());
     set_synchronised(true);

@@ -363,18 +363,6 @@ TEST_F(LayerPageTest, timers_run_only_while_the_page_is_shown) {
     EXPECT_TRUE(layer_page_timers_running());
 }
 
-// The meter words the request timer marked for reading in one 50 ms period (senders held back).
-std::vector<ParamId> polled_meter_words() {
-    dispatch_enabled = false;
-    commands_reset();
-    ui_test_advance(55);
-    dispatch_enabled = true;
-    std::vector<ParamId> ids;
-    for (ParamId id = 0; id < 64; ++id)
-        if (pending_test(param_reads, id)) ids.push_back(id);
-    return ids;
-}
-
 TEST_F(LayerPageTest, meters_are_polled_only_while_online_and_synchronised) {
     EXPECT_TRUE(polled_meter_words().empty());
     link_online = true; // online, but the first full read has not finished

@@ -1,4 +1,4 @@
-#include "input_fixture.h"
+#include "pages_fixture.h"
 
 #include "app/app_main.h"
 #include "app/core/lang.h"
@@ -11,19 +11,46 @@
 #include "model/engine_slots.h"
 #include "model/panel.h"
 #include "model/scene_store.h"
+#include "model/scene_xfer.h"
 #include "model/ui_hooks.h"
 #include "platform/gui/native_edit.h"
 #include "system/page_manager.h"
 #include "platform/asset.h"
 #include "widgets/fader.h"
+#include "widgets/text_entry.h"
 #include "widgets/ui_toolkit.h"
 
 #include <QCoreApplication>
 
-namespace input_test {
+namespace pages_test {
 
 lvq::color_t pixel565(const QImage &shot, int x, int y) {
     return lvq::rgb888_to_rgb565(shot.pixel(x, y));
+}
+
+QPoint fader_knob_point(lvq::Obj *fader) {
+    const lvq::Point p = dynamic_cast<const Fader *>(fader)->knob_center();
+    return {p.x, p.y};
+}
+
+entered_page g_entered;
+
+namespace {
+void record_create(lvq::Obj *, int32_t) {}
+template <int32_t ID> int record_enter(lvq::Obj *, int32_t arg) {
+    g_entered = {ID, arg};
+    return 0;
+}
+template <int32_t ID>
+const page_ops RECORDING_PAGE = {ID,      "recording", record_create, nullptr, nullptr, record_enter<ID>,
+                                 nullptr, nullptr,     nullptr,       nullptr, nullptr};
+} // namespace
+
+void register_recording_pages() {
+    page_ops_register(&RECORDING_PAGE<PAGE_INPUT>);
+    page_ops_register(&RECORDING_PAGE<PAGE_OUTPUT>);
+    page_ops_register(&RECORDING_PAGE<PAGE_EFX>);
+    g_entered = {};
 }
 
 lvq::Obj *PagesTest::bare(lvq::Obj *parent, lvq::coord_t w, lvq::coord_t h) {
@@ -51,6 +78,7 @@ const link_backend fake_backend = {"fake", fake_open, fake_send, fake_receive, f
 
 void PageShell::SetUp() {
     PagesTest::SetUp();
+    display->activateWindow();
     lang_select("en");
     app_state_reset();
     ui_hooks_clear();
@@ -59,6 +87,9 @@ void PageShell::SetUp() {
     scene_hooks_clear();
     supervision_reset();
     dispatch_reset();
+    commands_reset();
+    scene_progress_reset();
+    scene_xfer_reset();
     sent.clear();
     for (int k = 1; k <= 5; ++k)
         link_backend_replace(k, &fake_backend);
@@ -70,6 +101,9 @@ void PageShell::SetUp() {
 }
 
 void PageShell::TearDown() {
+    text_entry_cancel();
+    scene_progress_reset();
+    scene_xfer_reset();
     supervision_reset();
     panel_reset();
     dispatch_enabled = false;
@@ -104,9 +138,20 @@ std::vector<std::pair<uint16_t, uint16_t>> PageShell::written() {
     return out;
 }
 
+std::vector<uint16_t> PageShell::polled_meter_words() {
+    dispatch_enabled = false;
+    commands_reset();
+    lvq::ui_test_advance(55);
+    dispatch_enabled = true;
+    std::vector<uint16_t> ids;
+    for (uint16_t id = 0; id < 64; ++id)
+        if (pending_test(param_reads, id)) ids.push_back(id);
+    return ids;
+}
+
 void PageShell::set_synchronised(bool on) {
     link_online = on;
     read_finished_reported = on;
 }
 
-} // namespace input_test
+} // namespace pages_test

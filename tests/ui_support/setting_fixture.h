@@ -1,7 +1,7 @@
 #pragma once
-// The interface as start-up builds it (language "en", navigation bar, main page manager) over a
-// transport that only records what is sent, with the settings page shown. The mixer's answers are
-// handed to the dispatcher as whole frames.
+// The interface shell of the page tests (PageShell), with what the settings pages' tests need:
+// the sent frames by command, the mixer's answers handed to the dispatcher as whole frames, taps.
+#include "pages_fixture.h"
 #include "widgets/lvq/lvq.h"
 #include "widgets/lvq/test_support.h"
 
@@ -17,12 +17,7 @@
 
 namespace setting_test {
 
-struct SettingShell : ui_test::DisplayTest {
-    void SetUp() override;
-    void TearDown() override;
-
-    // Frames sent since the last clear.
-    static std::vector<std::vector<uint8_t>> sent;
+struct SettingShell : pages_test::PageShell {
     // The sent frames of one command.
     static std::vector<std::vector<uint8_t>> sent_with(uint8_t cmd);
     // Whether a read request (cmd 6) for the word went out.

@@ -52,6 +52,8 @@ struct PageShell : PagesTest {
     static std::vector<std::pair<uint16_t, uint16_t>> written();
     // Marks the link as online with the first full read done (the meters run).
     static void set_synchronised(bool on);
+    // The meter words the request timer marked for reading in one 50 ms period (senders held back).
+    static std::vector<uint16_t> polled_meter_words();
 };
 
 } // namespace pages_test
