@@ -701,9 +701,8 @@ void input_create(Obj *container, int32_t) {
     obj_add_flag(r->sub, LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_IGNORE_LAYOUT);
     obj_set_size(r->sub, LV_PCT(100), LV_PCT(100));
     obj_align(r->sub, LV_ALIGN_TOP_LEFT, 0, 0);
-    obj_add_event_cb(
-        r->sub, [](Event *e) { static_cast<input_rec *>(event_get_user_data(e))->sub = nullptr; },
-        LV_EVENT_DELETE, r);
+    // The sub-manager is a child of the container: it goes only with the page, after the page's
+    // record has been freed, so it must not point back into that record.
 
     bind_controls(r);
 }
