@@ -166,8 +166,8 @@ void BM_NamesAndEffectTexts(benchmark::State &state) {
     english();
     alloc_meter m;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(channel_name(STRIP_INPUT, 12));
-        benchmark::DoNotOptimize(channel_name(STRIP_OUTPUT, 3));
+        benchmark::DoNotOptimize(channel_name(STRIP_GROUP_INPUT, 12));
+        benchmark::DoNotOptimize(channel_name(STRIP_GROUP_OUTPUT, 3));
         benchmark::DoNotOptimize(fx_param1_text(6, 30));
         benchmark::DoNotOptimize(fx_param2_text(1, 25));
         benchmark::DoNotOptimize(filter_shape_text(22));

@@ -8,6 +8,7 @@
 #include "model/engine_slots.h"
 #include "model/media_client.h"
 #include "model/param_set.h"
+#include "model/strip.h"
 #include "model/scene_store.h"
 #include "platform/sched.h"
 #include "values/value_step.h"
@@ -35,17 +36,8 @@ enum lamp_kind { LAMP_NONE, LAMP_OFF_SWITCH, LAMP_SOLO };
 struct lamp_source {
     lamp_kind kind;
     ParamId id;
+    strip_ref strip;
 };
-
-constexpr ParamId input_word(int strip, int slot) {
-    return static_cast<ParamId>(INPUT_BASE + strip * INPUT_SIZE + slot);
-}
-constexpr ParamId output_word(int bus, int slot) {
-    return static_cast<ParamId>(OUTPUT_BASE + bus * OUTPUT_SIZE + slot);
-}
-constexpr ParamId effect_word(int unit, int slot) {
-    return static_cast<ParamId>(EFFECT_BASE + unit * EFFECT_SIZE + slot);
-}
 
 // Keys 0-12 and 20-32, 40-52 address input strips 0-12; the thirteenth key of each row strip 24.
 constexpr int row_input_strip(int i) {
@@ -56,22 +48,30 @@ constexpr int row_output_bus(int i) {
     return i == 0 ? 8 : i - 1;
 }
 
+constexpr lamp_source lamp(lamp_kind kind, int group, int index) {
+    const ParamId id =
+        kind == LAMP_OFF_SWITCH ? strip_mute_word(group, index) : strip_solo_word(group, index);
+    return {kind, id, {static_cast<uint8_t>(group), static_cast<uint8_t>(index)}};
+}
+
 lamp_source lamp_source_of(int number) {
-    if (number >= 20 && number <= 33) return {LAMP_OFF_SWITCH, input_word(row_input_strip(number - 20), 6)};
-    if (number >= 34 && number <= 39) return {LAMP_OFF_SWITCH, output_word(row_output_bus(number - 34), 2)};
-    if (number >= 40 && number <= 53) return {LAMP_SOLO, input_word(row_input_strip(number - 40), 19)};
-    if (number >= 54 && number <= 59) return {LAMP_SOLO, output_word(row_output_bus(number - 54), 12)};
+    if (number >= 20 && number <= 33)
+        return lamp(LAMP_OFF_SWITCH, STRIP_GROUP_INPUT, row_input_strip(number - 20));
+    if (number >= 34 && number <= 39)
+        return lamp(LAMP_OFF_SWITCH, STRIP_GROUP_OUTPUT, row_output_bus(number - 34));
+    if (number >= 40 && number <= 53) return lamp(LAMP_SOLO, STRIP_GROUP_INPUT, row_input_strip(number - 40));
+    if (number >= 54 && number <= 59) return lamp(LAMP_SOLO, STRIP_GROUP_OUTPUT, row_output_bus(number - 54));
     switch (number) {
     case 61:
-        return {LAMP_OFF_SWITCH, effect_word(0, 1)};
+        return lamp(LAMP_OFF_SWITCH, STRIP_GROUP_EFFECT, 0);
     case 62:
-        return {LAMP_SOLO, effect_word(0, 12)};
+        return lamp(LAMP_SOLO, STRIP_GROUP_EFFECT, 0);
     case 64:
-        return {LAMP_OFF_SWITCH, effect_word(1, 1)};
+        return lamp(LAMP_OFF_SWITCH, STRIP_GROUP_EFFECT, 1);
     case 65:
-        return {LAMP_SOLO, effect_word(1, 12)};
+        return lamp(LAMP_SOLO, STRIP_GROUP_EFFECT, 1);
     default:
-        return {LAMP_NONE, 0};
+        return {LAMP_NONE, 0, {0, 0}};
     }
 }
 
@@ -213,19 +213,24 @@ void show_strip(int page, int index, uint16_t code) {
 
 void toggle_parameter(int number) {
     const lamp_source src = lamp_source_of(number);
-    const uint16_t w = param_get(src.id);
-    uint16_t value;
+    if (src.kind == LAMP_NONE) return;
     if (src.kind == LAMP_OFF_SWITCH)
-        value = w == 0 ? 1 : 0;
-    else if (number <= 53) // input strips: the monitor word keeps its level when switched off
-        value = level_word_solo_lit(w) ? solo_off_word(w) : SOLO_ON_WORD;
+        strip_set_mute(src.strip.group, src.strip.index, param_get(src.id) != 0, true);
     else
-        value = level_word_solo_lit(w) ? 0 : LEVEL_CODE_0DB;
-    param_set_notify(src.id, value);
+        strip_set_solo(src.strip.group, src.strip.index, !lamp_state_of(src), true);
 }
 
 // Encoders 1-7 step a level directly.
-constexpr ParamId STEP_WORDS[8] = {0, 1572, 1620, 1716, 1668, 1764, 2133, 2088};
+constexpr ParamId STEP_WORDS[8] = {
+    0,
+    strip_level_word(STRIP_GROUP_OUTPUT, 0),
+    strip_level_word(STRIP_GROUP_OUTPUT, 1),
+    strip_level_word(STRIP_GROUP_OUTPUT, 3),
+    strip_level_word(STRIP_GROUP_OUTPUT, 2),
+    strip_level_word(STRIP_GROUP_OUTPUT, 4),
+    strip_level_word(STRIP_GROUP_EFFECT, 1),
+    strip_level_word(STRIP_GROUP_EFFECT, 0),
+};
 
 } // namespace
 

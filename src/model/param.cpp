@@ -102,19 +102,16 @@ constexpr uint8_t single_type(unsigned id) {
     return 0;
 }
 
-struct strip_block {
+struct group_slot_types {
     uint8_t group;
-    ParamId base;
-    ParamId size;
-    ParamId count;
     int (*slot_type)(unsigned);
 };
 
-constexpr strip_block STRIP_BLOCKS[] = {
-    {STRIP_GROUP_INPUT, INPUT_BASE, INPUT_SIZE, INPUT_COUNT, input_slot_type},
-    {STRIP_GROUP_EFFECT, EFFECT_BASE, EFFECT_SIZE, EFFECT_COUNT, effect_slot_type},
-    {STRIP_GROUP_OUTPUT, OUTPUT_BASE, OUTPUT_SIZE, OUTPUT_COUNT, output_slot_type},
-    {STRIP_GROUP_DCA, DCA_BASE, DCA_SIZE, DCA_COUNT, dca_slot_type},
+constexpr group_slot_types SLOT_TYPES[] = {
+    {STRIP_GROUP_INPUT, input_slot_type},
+    {STRIP_GROUP_EFFECT, effect_slot_type},
+    {STRIP_GROUP_OUTPUT, output_slot_type},
+    {STRIP_GROUP_DCA, dca_slot_type},
 };
 
 struct meta_table {
@@ -125,15 +122,16 @@ constexpr meta_table make_meta() {
     meta_table m{};
     for (unsigned id = 0; id < PARAM_COUNT; ++id)
         m.rec[id] = {0, 0, single_type(id), 0};
-    for (const strip_block &b : STRIP_BLOCKS) {
+    for (const group_slot_types &g : SLOT_TYPES) {
+        const strip_block b = strip_block_of(g.group);
         for (unsigned k = 0; k < b.count; ++k) {
             for (unsigned s = 0; s < b.size; ++s) {
-                const int type = b.slot_type(s);
-                const unsigned id = b.base + k * b.size + s;
+                const int type = g.slot_type(s);
+                const unsigned id = param_strip_word(g.group, static_cast<int>(k), static_cast<int>(s));
                 if (type == NO_META)
                     m.rec[id] = {0, 0, 0, 0};
                 else
-                    m.rec[id] = {static_cast<uint8_t>(b.group << 5 | k), static_cast<uint8_t>(s),
+                    m.rec[id] = {static_cast<uint8_t>(g.group << 5 | k), static_cast<uint8_t>(s),
                                  static_cast<uint8_t>(type), 0};
             }
         }
@@ -235,25 +233,27 @@ struct image_table {
 
 constexpr image_table make_defaults() {
     image_table img{};
-    for (unsigned k = 0; k < INPUT_COUNT; ++k)
-        for (unsigned s = 0; s < INPUT_SIZE; ++s)
-            img.word[INPUT_BASE + k * INPUT_SIZE + s] = INPUT_DEFAULTS[s];
-    // Stereo pairs: slot 18 of the leading strip and slot 17 of the second strip start at 0.
-    for (unsigned lead : {12u, 14u, 24u}) {
-        img.word[INPUT_BASE + lead * INPUT_SIZE + 18] = 0;
-        img.word[INPUT_BASE + (lead + 1) * INPUT_SIZE + 17] = 0;
+    // Every strip of a group starts from its group's defaults.
+    const struct {
+        uint8_t group;
+        const uint16_t *defaults;
+    } blocks[] = {{STRIP_GROUP_INPUT, INPUT_DEFAULTS},
+                  {STRIP_GROUP_OUTPUT, OUTPUT_DEFAULTS},
+                  {STRIP_GROUP_EFFECT, EFFECT_DEFAULTS},
+                  {STRIP_GROUP_DCA, DCA_DEFAULTS}};
+    for (const auto &b : blocks)
+        for (int k = 0; k < strip_count(b.group); ++k)
+            for (int s = 0; s < strip_block_of(b.group).size; ++s)
+                img.word[param_strip_word(b.group, k, s)] = b.defaults[s];
+    // Stereo pairs: the leading strip's main right send and the second strip's main left send
+    // start at 0.
+    for (int lead = 0; lead < INPUT_COUNT; ++lead) {
+        if (!is_stereo_left(STRIP_GROUP_INPUT, lead)) continue;
+        img.word[param_strip_word(STRIP_GROUP_INPUT, lead, IN_MAIN_R)] = 0;
+        img.word[param_strip_word(STRIP_GROUP_INPUT, lead + 1, IN_MAIN_L)] = 0;
     }
-    for (unsigned k = 0; k < OUTPUT_COUNT; ++k)
-        for (unsigned s = 0; s < OUTPUT_SIZE; ++s)
-            img.word[OUTPUT_BASE + k * OUTPUT_SIZE + s] = OUTPUT_DEFAULTS[s];
-    for (unsigned k = 0; k < EFFECT_COUNT; ++k) {
-        for (unsigned s = 0; s < EFFECT_SIZE; ++s)
-            img.word[EFFECT_BASE + k * EFFECT_SIZE + s] = EFFECT_DEFAULTS[s];
-        img.word[EFFECT_BASE + k * EFFECT_SIZE + 40] = EFFECT_PROGRAM_DEFAULT[k];
-    }
-    for (unsigned k = 0; k < DCA_COUNT; ++k)
-        for (unsigned s = 0; s < DCA_SIZE; ++s)
-            img.word[DCA_BASE + k * DCA_SIZE + s] = DCA_DEFAULTS[s];
+    for (int k = 0; k < EFFECT_COUNT; ++k)
+        img.word[param_strip_word(STRIP_GROUP_EFFECT, k, FX_TYPE)] = EFFECT_PROGRAM_DEFAULT[k];
     for (unsigned id = 2056; id <= 2071; ++id)
         img.word[id] = 100;
     for (const word_value &w : SYSTEM_DEFAULTS)
@@ -362,20 +362,11 @@ uint8_t param_value_type(ParamId id) {
 }
 
 bool param_stereo_mirror(ParamId id, ParamId *out) {
-    constexpr ParamId strip12 = INPUT_BASE + 12 * INPUT_SIZE;
-    constexpr ParamId strip14 = INPUT_BASE + 14 * INPUT_SIZE;
-    if (id < strip12 || id >= strip12 + 2 * INPUT_SIZE) return false;
-    if (out) *out = static_cast<ParamId>(id - strip12 + strip14);
+    constexpr ParamId from = param_strip_word(STRIP_GROUP_INPUT, STEREO_MIRROR_FROM, 0);
+    constexpr ParamId to = param_strip_word(STRIP_GROUP_INPUT, STEREO_MIRROR_TO, 0);
+    if (id < from || id >= from + 2 * INPUT_SIZE) return false;
+    if (out) *out = static_cast<ParamId>(id - from + to);
     return true;
-}
-
-ParamId param_strip_word(uint8_t group, uint8_t index, uint8_t slot) {
-    for (const strip_block &b : STRIP_BLOCKS) {
-        if (b.group != group) continue;
-        if (index >= b.count || slot >= b.size) return PARAM_INVALID;
-        return static_cast<ParamId>(b.base + index * b.size + slot);
-    }
-    return PARAM_INVALID;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,25 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/strip.h" // strip groups, blocks and slots
+
 // The mixer's whole state as one flat array of 16-bit words, its defaults and its metadata.
 
 constexpr size_t PARAM_COUNT = 2607;
-using ParamId = uint16_t;
-
-// Strip groups of param_meta.
-enum : uint8_t {
-    STRIP_GROUP_NONE = 0,
-    STRIP_GROUP_INPUT = 1,
-    STRIP_GROUP_EFFECT = 2,
-    STRIP_GROUP_OUTPUT = 3,
-    STRIP_GROUP_DCA = 4,
-};
-
-// Block bases and sizes: the word of strip (group g, index k, slot s) is base(g) + k * size(g) + s.
-constexpr ParamId INPUT_BASE = 64, INPUT_SIZE = 58, INPUT_COUNT = 26;
-constexpr ParamId OUTPUT_BASE = 1572, OUTPUT_SIZE = 48, OUTPUT_COUNT = 10;
-constexpr ParamId EFFECT_BASE = 2088, EFFECT_SIZE = 45, EFFECT_COUNT = 2;
-constexpr ParamId DCA_BASE = 2247, DCA_SIZE = 5, DCA_COUNT = 2;
 
 constexpr ParamId PARAM_SCENE_CURRENT = 2196; // current scene number 1-16
 constexpr ParamId PARAM_PANEL_LOCK = 2279;    // panel lock state: non-zero locked
@@ -52,10 +38,6 @@ uint8_t param_value_type(ParamId id);
 
 // Strip 12/13 input words mirror into strip 14/15 (same slot).
 bool param_stereo_mirror(ParamId id, ParamId *out);
-
-// id of (group, strip index, slot); callers pass valid strips (PARAM_INVALID otherwise).
-constexpr ParamId PARAM_INVALID = 0xFFFF;
-ParamId param_strip_word(uint8_t group, uint8_t index, uint8_t slot);
 
 // Widget binding table: which slot a control object edits. The object is opaque to the core.
 constexpr size_t UI_BIND_CAPACITY = 1024;

@@ -5,47 +5,16 @@
 #include "model/device.h"
 #include "model/engine_slots.h"
 #include "model/ui_hooks.h"
-#include "values/names.h"
+#include "model/strip.h"
 
 #include <cstring>
 
-// ---------------------------------------------------------------------------------------------
-// Strip geometry
-
-struct strip_block {
-    ParamId base;
-    ParamId size;
-    uint8_t count;
-};
-
-static strip_block block_of(uint8_t group) {
-    switch (group) {
-    case STRIP_GROUP_INPUT:
-        return {INPUT_BASE, INPUT_SIZE, INPUT_COUNT};
-    case STRIP_GROUP_EFFECT:
-        return {EFFECT_BASE, EFFECT_SIZE, EFFECT_COUNT};
-    case STRIP_GROUP_OUTPUT:
-        return {OUTPUT_BASE, OUTPUT_SIZE, OUTPUT_COUNT};
-    case STRIP_GROUP_DCA:
-        return {DCA_BASE, DCA_SIZE, DCA_COUNT};
-    default:
-        return {0, 0, 0};
-    }
-}
-
 // The word of (group, index, slot), or false when the strip or the slot does not exist.
 static bool strip_word(uint8_t group, unsigned index, unsigned slot, ParamId *out) {
-    strip_block b = block_of(group);
-    if (b.size == 0 || index >= b.count || slot >= b.size) return false;
-    *out = static_cast<ParamId>(b.base + index * b.size + slot);
+    const ParamId w = param_strip_word(group, static_cast<int>(index), static_cast<int>(slot));
+    if (w == PARAM_INVALID) return false;
+    *out = w;
     return true;
-}
-
-static bool is_leading_input(unsigned index) {
-    return index == 12 || index == 14 || index == 24;
-}
-static bool is_leading_output(unsigned index) {
-    return index == 4 || index == 8;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -72,26 +41,23 @@ bool param_partner(ParamId id, ParamId *out) {
     uint8_t group = param_strip_group(id);
     unsigned index = param_strip_index(id);
     unsigned slot = param_slot(id);
+    // A stereo pair's leading strip writes its partner's word too; its monitor words cross over, and
+    // the leading strip's main left send stays its own. Every strip's two monitor words go together.
+    const int solo = strip_solo_slot(group);
+    const unsigned solo_r = static_cast<unsigned>(solo + 1);
     switch (group) {
     case STRIP_GROUP_INPUT:
-        if (is_leading_input(index)) {
-            if (slot == 17) return false;
-            if (slot == 19) return strip_word(group, index + 1, 20, out);
-            if (slot == 20) return strip_word(group, index + 1, 19, out);
-            return strip_word(group, index + 1, slot, out);
-        }
-        if (slot == 19) return strip_word(group, index, 20, out);
-        return false;
     case STRIP_GROUP_OUTPUT:
-        if (is_leading_output(index)) {
-            if (slot == 12) return strip_word(group, index + 1, 13, out);
-            if (slot == 13) return strip_word(group, index + 1, 12, out);
+        if (is_stereo_left(group, static_cast<int>(index))) {
+            if (group == STRIP_GROUP_INPUT && slot == IN_MAIN_L) return false;
+            if (slot == static_cast<unsigned>(solo)) return strip_word(group, index + 1, solo_r, out);
+            if (slot == solo_r) return strip_word(group, index + 1, static_cast<unsigned>(solo), out);
             return strip_word(group, index + 1, slot, out);
         }
-        if (slot == 12) return strip_word(group, index, 13, out);
+        if (slot == static_cast<unsigned>(solo)) return strip_word(group, index, solo_r, out);
         return false;
     case STRIP_GROUP_EFFECT:
-        if (slot == 12) return strip_word(group, index, 13, out);
+        if (slot == FX_SOLO) return strip_word(group, index, FX_SOLO_R, out);
         return false;
     default:
         return false;
@@ -110,37 +76,16 @@ static void stereo_reset(ParamId id) {
     unsigned index = param_strip_index(id);
     unsigned slot = param_slot(id);
     ParamId w;
-    bool hit = (group == STRIP_GROUP_INPUT && is_leading_input(index) && slot == 19 &&
-                strip_word(group, index, 20, &w)) ||
-               (group == STRIP_GROUP_OUTPUT && is_leading_output(index) && slot == 12 &&
-                strip_word(group, index, 13, &w));
+    const bool hit = (group == STRIP_GROUP_INPUT || group == STRIP_GROUP_OUTPUT) &&
+                     is_stereo_left(group, static_cast<int>(index)) &&
+                     slot == static_cast<unsigned>(strip_solo_slot(group)) &&
+                     strip_word(group, index, slot + 1, &w);
     if (hit) store_with_partner(w, 0);
 }
 
-static const struct {
-    uint8_t group;
-    uint8_t slot;
-} STRIP_POSITION_BASE[] = {{STRIP_GROUP_INPUT, 0}, {STRIP_GROUP_OUTPUT, 26}, {STRIP_GROUP_EFFECT, 36}};
-
 int strip_link_position(ParamId id) {
     if (id >= PARAM_COUNT) return -1;
-    uint8_t group = param_strip_group(id);
-    for (const auto &b : STRIP_POSITION_BASE)
-        if (b.group == group) return b.slot + param_strip_index(id);
-    return -1;
-}
-
-static bool position_strip(int position, uint8_t *group, unsigned *index) {
-    if (position < 0) return false;
-    if (position < 26)
-        *group = STRIP_GROUP_INPUT, *index = static_cast<unsigned>(position);
-    else if (position < 36)
-        *group = STRIP_GROUP_OUTPUT, *index = static_cast<unsigned>(position - 26);
-    else if (position < 38)
-        *group = STRIP_GROUP_EFFECT, *index = static_cast<unsigned>(position - 36);
-    else
-        return false;
-    return true;
+    return strip_number(param_strip_group(id), param_strip_index(id));
 }
 
 static void group_links(ParamId id, uint16_t value) {
@@ -150,12 +95,11 @@ static void group_links(ParamId id, uint16_t value) {
     size_t n = strip_links_members(position, false, members, STRIP_LINK_POSITIONS);
     unsigned slot = param_slot(id);
     for (size_t k = 0; k < n; ++k) {
-        uint8_t group;
-        unsigned index;
+        strip_ref m;
         ParamId w;
         // A strip of another kind has no word in that slot, or a word of another meaning.
-        if (!position_strip(members[k], &group, &index) || group != param_strip_group(id) ||
-            !strip_word(group, index, slot, &w))
+        if (!strip_of_number(members[k], &m) || m.group != param_strip_group(id) ||
+            !strip_word(m.group, m.index, slot, &w))
             continue;
         param_store(w, value);
         ui_notify_param(w);
@@ -166,24 +110,13 @@ static void dca_follow(ParamId id, uint16_t value) {
     if (param_strip_group(id) != STRIP_GROUP_DCA) return;
     unsigned slot = param_slot(id);
     if (slot > 2) return;
-    static const uint8_t INPUT_SLOT[] = {8, 6, 19}, OUTPUT_SLOT[] = {0, 2, 12}, EFFECT_SLOT[] = {0, 1, 12};
+    // DCA level, mute and solo drive the members' level, mute and solo.
+    int (*const member_slot_of[])(int) = {strip_level_slot, strip_mute_slot, strip_solo_slot};
     strip_ref members[32];
     int n = dca_members(param_strip_index(id), members, 32);
     for (int k = 0; k < n; ++k) {
-        uint8_t member_slot;
-        switch (members[k].group) {
-        case STRIP_GROUP_INPUT:
-            member_slot = INPUT_SLOT[slot];
-            break;
-        case STRIP_GROUP_OUTPUT:
-            member_slot = OUTPUT_SLOT[slot];
-            break;
-        case STRIP_GROUP_EFFECT:
-            member_slot = EFFECT_SLOT[slot];
-            break;
-        default:
-            continue;
-        }
+        const int member_slot = member_slot_of[slot](members[k].group);
+        if (member_slot < 0) continue;
         ParamId w;
         if (!strip_word(members[k].group, members[k].index, member_slot, &w)) continue;
         store_with_partner(w, value);

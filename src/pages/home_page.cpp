@@ -32,13 +32,11 @@ constexpr color_t NAME_MAIN = 0xE002;
 constexpr color_t MAIN_FILL = 0xF568;
 constexpr coord_t NAME_MIN_HEIGHT = 35;
 constexpr coord_t BAR_WIDTH = 6, BAR_NARROW = 4;
-constexpr int MAIN_OUTPUT = 8;
 constexpr const char *KNOB_GREY = "0:res/assets/slider/small/img_slider_grey.png";
 constexpr const char *KNOB_GREEN = "0:res/assets/slider/small/img_slider_green.png";
 constexpr const char *KNOB_BLUE = "0:res/assets/slider/small/img_slider_blue.png";
 constexpr const char *KNOB_GOLD = "0:res/assets/slider/small/img_slider_gold.png";
 constexpr const char *KNOB_RED = "0:res/assets/slider/small/img_slider_red.png";
-constexpr uint8_t INPUT_FADER = 8, EFFECT_FADER = 0, OUTPUT_FADER = 0;
 
 struct mini_rec {
     int32_t tag = 0;
@@ -75,16 +73,9 @@ const int32_t STRIP_TAGS[HOME_STRIPS] = {
     strip_make_tag(STRIP_GROUP_OUTPUT, 0), strip_make_tag(STRIP_GROUP_OUTPUT, 1),
     strip_make_tag(STRIP_GROUP_OUTPUT, 2), strip_make_tag(STRIP_GROUP_OUTPUT, 3),
     strip_make_tag(STRIP_GROUP_OUTPUT, 4), strip_make_tag(STRIP_GROUP_EFFECT, 0),
-    strip_make_tag(STRIP_GROUP_EFFECT, 1), strip_make_tag(STRIP_GROUP_OUTPUT, MAIN_OUTPUT),
+    strip_make_tag(STRIP_GROUP_EFFECT, 1), strip_make_tag(STRIP_GROUP_OUTPUT, OUTPUT_MAIN_L),
 };
 constexpr int ROW_STARTS[HOME_ROWS + 1] = {0, 8, 14, 22};
-
-ParamId fader_word(int group, int index) {
-    const uint8_t slot = group == STRIP_GROUP_INPUT    ? INPUT_FADER
-                         : group == STRIP_GROUP_EFFECT ? EFFECT_FADER
-                                                       : OUTPUT_FADER;
-    return param_strip_word(static_cast<uint8_t>(group), static_cast<uint8_t>(index), slot);
-}
 
 Obj *strip_for(const home_rec *r, int group, int index) {
     const int32_t tag = strip_make_tag(group, index);
@@ -117,12 +108,7 @@ void strip_tapped(Event *e) {
 void fader_moved(Event *e) {
     mini_rec *m = static_cast<mini_rec *>(event_get_user_data(e));
     if (!m) return;
-    const ParamId id = fader_word(strip_tag_group(m->tag), strip_tag_index(m->tag));
-    if (id == PARAM_INVALID) return;
-    const double db = fader_get_value(m->fader) / 10.0;
-    const uint16_t level = static_cast<uint16_t>(value_to_word(VT_FADER, db)) & LEVEL_CODE_MASK;
-    param_set_notify(id, static_cast<uint16_t>((param_get(id) & LEVEL_FLAG_MASK) | level));
-    ui_notify_meter(id);
+    strip_set_level(strip_tag_group(m->tag), strip_tag_index(m->tag), fader_get_value(m->fader), true);
 }
 
 void set_name(mini_rec *m, const char *text) {
@@ -179,7 +165,7 @@ void style_strip(Obj *mini, int group, int index) {
     } else if (group == STRIP_GROUP_EFFECT) {
         name_bg = NAME_EFFECT;
         knob = KNOB_GOLD;
-    } else if (index == MAIN_OUTPUT) {
+    } else if (index == OUTPUT_MAIN_L) {
         name_bg = NAME_MAIN;
         knob = KNOB_RED;
         fader_set_fill_color(m->fader, MAIN_FILL);
@@ -241,16 +227,16 @@ void home_show(Obj *container) {
     if (!r) return;
     home_refresh_names();
     for (int i = 0; i < INPUT_COUNT; ++i)
-        request_and_show(fader_word(STRIP_GROUP_INPUT, i));
+        request_and_show(strip_level_word(STRIP_GROUP_INPUT, i));
     for (int o = 0; o < OUTPUT_COUNT; ++o)
-        request_and_show(fader_word(STRIP_GROUP_OUTPUT, o));
+        request_and_show(strip_level_word(STRIP_GROUP_OUTPUT, o));
     for (int u = 0; u < EFFECT_COUNT; ++u)
-        request_and_show(fader_word(STRIP_GROUP_EFFECT, u));
+        request_and_show(strip_level_word(STRIP_GROUP_EFFECT, u));
     for (int d = 0; d < DCA_COUNT; ++d)
-        request_and_show(param_strip_word(STRIP_GROUP_DCA, static_cast<uint8_t>(d), 0));
+        request_and_show(strip_level_word(STRIP_GROUP_DCA, d));
     for (int d = 0; d < DCA_COUNT; ++d)
-        for (uint8_t slot = 3; slot <= 4; ++slot)
-            request_and_show(param_strip_word(STRIP_GROUP_DCA, static_cast<uint8_t>(d), slot));
+        for (int slot : {DCA_MASK_HIGH, DCA_MASK_LOW})
+            request_and_show(param_strip_word(STRIP_GROUP_DCA, d, slot));
     strip_meter_start(r->meters, meter_request_tick, meter_display_tick, r);
 }
 
@@ -259,7 +245,7 @@ void home_on_param(Obj *container, ParamId id, uint16_t word, uint8_t) {
     if (!r || id >= PARAM_COUNT) return;
     const int group = param_strip_group(id), index = param_strip_index(id);
     if (group != STRIP_GROUP_INPUT && group != STRIP_GROUP_EFFECT && group != STRIP_GROUP_OUTPUT) return;
-    if (fader_word(group, index) != id) return;
+    if (strip_level_word(group, index) != id) return;
     Obj *s = strip_for(r, group, index);
     if (s) show_fader_word(rec_of(s), word);
 }

@@ -32,12 +32,6 @@ constexpr const char *KNOB_GOLD = "0:res/assets/slider/normal/img_slider_gold.pn
 constexpr const char *KNOB_RED = "0:res/assets/slider/normal/img_slider_red.png";
 constexpr const char *ARROW_LEFT = "0:res/common/img_arrow_left.png";
 constexpr const char *ARROW_RIGHT = "0:res/common/img_arrow_right.png";
-constexpr int MAIN_OUTPUT = 8;
-
-// Strip slots the page shows and edits.
-constexpr uint8_t IN_PHANTOM = 1, IN_MUTE = 6, IN_PAN = 7, IN_FADER = 8, IN_SOLO = 19;
-constexpr uint8_t FX_FADER = 0, FX_MUTE = 1, FX_SOLO = 12, FX_TYPE = 40;
-constexpr uint8_t OUT_FADER = 0, OUT_MUTE = 2, OUT_SOLO = 12;
 
 struct strip_def {
     uint8_t group;
@@ -81,7 +75,7 @@ void layer0_defs(strip_def *out) {
         out[n++] = {STRIP_GROUP_OUTPUT, static_cast<uint8_t>(o), KNOB_BLUE, NAME_OUTPUT};
     for (int u = 0; u < 2; ++u)
         out[n++] = {STRIP_GROUP_EFFECT, static_cast<uint8_t>(u), KNOB_GOLD, NAME_EFFECT};
-    out[n] = {STRIP_GROUP_OUTPUT, MAIN_OUTPUT, KNOB_RED, NAME_MAIN};
+    out[n] = {STRIP_GROUP_OUTPUT, OUTPUT_MAIN_L, KNOB_RED, NAME_MAIN};
 }
 
 void strip_event(Obj *strip, int code, void *cb_data);
@@ -194,15 +188,11 @@ Obj *strip_for(const layer_rec *r, int group, int index) {
         return index == 0 || index == 1 ? r->strips0[19 + index] : nullptr;
     case STRIP_GROUP_OUTPUT:
         if (index >= 0 && index <= 4) return r->visible == 1 ? r->strips1[index] : r->strips0[14 + index];
-        if (index == MAIN_OUTPUT) return r->strips0[21];
+        if (index == OUTPUT_MAIN_L) return r->strips0[21];
         return nullptr;
     default:
         return nullptr;
     }
-}
-
-ParamId word_of(int group, int index, uint8_t slot) {
-    return param_strip_word(static_cast<uint8_t>(group), static_cast<uint8_t>(index), slot);
 }
 
 void write_word(ParamId id, uint16_t value) {
@@ -218,39 +208,24 @@ void strip_event(Obj *strip, int code, void *cb_data) {
         ui_switch_page(input ? PAGE_INPUT : effect ? PAGE_EFX : PAGE_OUTPUT, index);
         break;
     case STRIP_EV_MUTE:
-        write_word(word_of(group, index,
-                           input    ? IN_MUTE
-                           : effect ? FX_MUTE
-                                    : OUT_MUTE),
-                   channel_strip_get_mute(strip) ? 0 : 1);
+        strip_set_mute(group, index, channel_strip_get_mute(strip), false);
         break;
     case STRIP_EV_SOLO:
-        if (input) {
-            const ParamId id = word_of(group, index, IN_SOLO);
-            write_word(id, channel_strip_get_solo(strip) ? SOLO_ON_WORD : solo_off_word(param_get(id)));
-        } else {
-            write_word(word_of(group, index, effect ? FX_SOLO : OUT_SOLO),
-                       channel_strip_get_solo(strip) ? LEVEL_CODE_0DB : 0);
-        }
+        strip_set_solo(group, index, channel_strip_get_solo(strip), false);
         break;
     case STRIP_EV_PHANTOM:
-        if (input) write_word(word_of(group, index, IN_PHANTOM), channel_strip_get_phantom(strip) ? 1 : 0);
+        if (input)
+            write_word(param_strip_word(group, index, IN_PHANTOM), channel_strip_get_phantom(strip) ? 1 : 0);
         break;
     case STRIP_EV_PAN:
         if (input) {
             const int32_t w = value_to_word(VT_PAN, value_from_scaled(VT_PAN, channel_strip_get_pan(strip)));
-            write_word(word_of(group, index, IN_PAN), static_cast<uint16_t>(w));
+            write_word(param_strip_word(group, index, IN_PAN), static_cast<uint16_t>(w));
         }
         break;
-    case STRIP_EV_LEVEL: {
-        const ParamId id = word_of(group, index, input ? IN_FADER : effect ? FX_FADER : OUT_FADER);
-        if (id == PARAM_INVALID) break;
-        const double db = fader_get_value(channel_strip_get_fader(strip)) / 10.0;
-        const uint16_t level = static_cast<uint16_t>(value_to_word(VT_FADER, db)) & LEVEL_CODE_MASK;
-        write_word(id, static_cast<uint16_t>((param_get(id) & LEVEL_FLAG_MASK) | level));
-        ui_notify_meter(id);
+    case STRIP_EV_LEVEL:
+        strip_set_level(group, index, fader_get_value(channel_strip_get_fader(strip)), false);
         break;
-    }
     default:
         break;
     }
@@ -390,23 +365,23 @@ int layer_enter(Obj *container, int32_t argument) {
     ui_radio_group_select(r->pan_group, nullptr);
     layer_refresh_names();
 
-    static const uint8_t INPUT_SLOTS[] = {IN_MUTE, IN_SOLO, IN_PHANTOM, IN_PAN, IN_FADER};
+    static const uint8_t INPUT_SLOTS[] = {IN_MUTE, IN_SOLO, IN_PHANTOM, IN_PAN, IN_LEVEL};
     for (int p = 0; p < LAYER_INPUT_STRIPS; ++p) {
         const int index = strip_tag_index(strip_tag(r->strips0[p]));
         for (uint8_t slot : INPUT_SLOTS)
-            request_and_show(word_of(STRIP_GROUP_INPUT, index, slot));
+            request_and_show(param_strip_word(STRIP_GROUP_INPUT, index, slot));
     }
-    static const uint8_t OUTPUT_SLOTS[] = {OUT_MUTE, OUT_SOLO, OUT_FADER};
+    static const uint8_t OUTPUT_SLOTS[] = {OUT_MUTE, OUT_SOLO, OUT_LEVEL};
     for (int o = 0; o < OUTPUT_COUNT; ++o)
         for (uint8_t slot : OUTPUT_SLOTS)
-            request_and_show(word_of(STRIP_GROUP_OUTPUT, o, slot));
-    static const uint8_t EFFECT_SLOTS[] = {FX_MUTE, FX_SOLO, FX_FADER, FX_TYPE};
+            request_and_show(param_strip_word(STRIP_GROUP_OUTPUT, o, slot));
+    static const uint8_t EFFECT_SLOTS[] = {FX_MUTE, FX_SOLO, FX_LEVEL, FX_TYPE};
     for (int u = 0; u < EFFECT_COUNT; ++u)
         for (uint8_t slot : EFFECT_SLOTS)
-            request_and_show(word_of(STRIP_GROUP_EFFECT, u, slot));
+            request_and_show(param_strip_word(STRIP_GROUP_EFFECT, u, slot));
     for (int d = 0; d < DCA_COUNT; ++d)
-        for (uint8_t slot = 0; slot < DCA_SIZE; ++slot)
-            request_and_show(word_of(STRIP_GROUP_DCA, d, slot));
+        for (uint8_t slot = DCA_LEVEL; slot <= DCA_MASK_LOW; ++slot)
+            request_and_show(param_strip_word(STRIP_GROUP_DCA, d, slot));
 
     obj_move_foreground(r->arrow_box);
     strip_meter_start(r->meters, meter_request_tick, meter_display_tick, r);
@@ -421,7 +396,8 @@ void layer_on_step(Obj *container, int control, int16_t delta) {
     if (!selected) return;
     for (int p = 0; p < LAYER_INPUT_STRIPS; ++p)
         if (channel_strip_get_pan_slider(r->strips0[p]) == selected) {
-            const ParamId id = word_of(STRIP_GROUP_INPUT, strip_tag_index(strip_tag(r->strips0[p])), IN_PAN);
+            const ParamId id =
+                param_strip_word(STRIP_GROUP_INPUT, strip_tag_index(strip_tag(r->strips0[p])), IN_PAN);
             if (id != PARAM_INVALID) param_step(id, delta, STEP_PRIMARY);
             return;
         }
@@ -448,7 +424,7 @@ void layer_on_param(Obj *container, ParamId id, uint16_t word, uint8_t) {
         case IN_PAN:
             channel_strip_set_pan(s, value_round(param_value(id)));
             break;
-        case IN_FADER:
+        case IN_LEVEL:
             show_level(s, id);
             break;
         case IN_SOLO:
@@ -459,14 +435,13 @@ void layer_on_param(Obj *container, ParamId id, uint16_t word, uint8_t) {
         }
         return;
     }
-    const bool effect = group == STRIP_GROUP_EFFECT;
-    if (slot == (effect ? FX_FADER : OUT_FADER))
+    if (slot == strip_level_slot(group))
         show_level(s, id);
-    else if (slot == (effect ? FX_MUTE : OUT_MUTE))
+    else if (slot == strip_mute_slot(group))
         channel_strip_set_mute(s, word == 0);
-    else if (slot == (effect ? FX_SOLO : OUT_SOLO))
+    else if (slot == strip_solo_slot(group))
         channel_strip_set_solo(s, level_word_solo_lit(word));
-    else if (effect && slot == FX_TYPE)
+    else if (group == STRIP_GROUP_EFFECT && slot == FX_TYPE)
         channel_strip_set_badge_text(s, param_value_text(id).c_str());
 }
 

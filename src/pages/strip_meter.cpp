@@ -17,8 +17,9 @@ bool strip_meter_bytes(int group, int index, int8_t bytes[2]) {
     const meter_ref ref = meter_word(group, index);
     if (ref.word < 0 || ref.word >= static_cast<int>(PARAM_COUNT)) return false;
     uint16_t w = param_image[ref.word];
-    if (group == STRIP_GROUP_INPUT && index == 12) {
-        const meter_ref other = meter_word(STRIP_GROUP_INPUT, 14);
+    // Input strip 12 mirrors into strip 14: its meter shows the louder of the two.
+    if (group == STRIP_GROUP_INPUT && index == STEREO_MIRROR_FROM) {
+        const meter_ref other = meter_word(STRIP_GROUP_INPUT, STEREO_MIRROR_TO);
         const uint16_t o = param_image[other.word];
         const int8_t lo = std::max(static_cast<int8_t>(w & 0xFF), static_cast<int8_t>(o & 0xFF));
         const int8_t hi = std::max(static_cast<int8_t>(w >> 8), static_cast<int8_t>(o >> 8));

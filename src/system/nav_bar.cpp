@@ -1,6 +1,7 @@
 #include "system/nav_bar.h"
 
 #include "app/core/lang.h"
+#include "model/strip.h"
 #include "platform/asset.h"
 #include "system/device_list.h"
 #include "system/page_manager.h"
@@ -186,15 +187,15 @@ void nav_bar_set_online(Obj *bar, bool online) {
 void nav_bar_set_meter(Obj *bar, uint8_t group, uint8_t index, double level_db) {
     if (!g_nav || !bar || g_nav->bar != bar) return;
     Obj *meter = nullptr;
-    if (group == 1 && index <= 12)
+    if (group == STRIP_GROUP_INPUT && index <= 12)
         meter = g_nav->layer_meters[index];
-    else if (group == 1 && index == 24)
+    else if (group == STRIP_GROUP_INPUT && index == 24)
         meter = g_nav->layer_meters[13];
-    else if (group == 2 && index <= 1)
+    else if (group == STRIP_GROUP_EFFECT && index < EFFECT_COUNT)
         meter = g_nav->layer_meters[14 + index];
-    else if (group == 3 && index <= 4)
+    else if (group == STRIP_GROUP_OUTPUT && index <= 4)
         meter = g_nav->aux_meters[index];
-    else if (group == 3 && index == 8)
+    else if (group == STRIP_GROUP_OUTPUT && index == OUTPUT_MAIN_L)
         meter = g_nav->layer_meters[16];
     if (meter) slider_set_value(meter, nav_bar_meter_position(level_db), LV_ANIM_OFF);
 }

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint8_t FX_TYPE_SLOT = 40;
 
 void store_plain(ParamId id, uint16_t value) {
     if (id < PARAM_COUNT) param_image[id] = value;
@@ -123,7 +122,7 @@ uint16_t param_step(ParamId id, int32_t delta, int mode) {
     int fx_type = 0;
     if ((type == VT_FX_PARAM1 || type == VT_FX_PARAM2) && param_strip_group(id) == STRIP_GROUP_EFFECT &&
         param_strip_index(id) < EFFECT_COUNT)
-        fx_type = param_get(param_strip_word(STRIP_GROUP_EFFECT, param_strip_index(id), FX_TYPE_SLOT));
+        fx_type = param_get(param_strip_word(STRIP_GROUP_EFFECT, param_strip_index(id), FX_TYPE));
     const uint16_t nw = value_step_word(type, w, delta, mode, fx_type);
     if (nw != w) g_store(id, nw);
     return nw;

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint8_t FX_TYPE_SLOT = 40;
 
 const char *tr(const char *source) {
     const char *t = lang_lookup(source);
@@ -169,7 +168,7 @@ value_str text_of(int type, uint16_t w, bool bare) {
 
 int unit_fx_type(ParamId id) {
     if (param_strip_group(id) != STRIP_GROUP_EFFECT || param_strip_index(id) >= EFFECT_COUNT) return 0;
-    return param_get(param_strip_word(STRIP_GROUP_EFFECT, param_strip_index(id), FX_TYPE_SLOT));
+    return param_get(param_strip_word(STRIP_GROUP_EFFECT, param_strip_index(id), FX_TYPE));
 }
 
 value_str param_text(ParamId id, bool bare) {
