@@ -1,13 +1,15 @@
 #pragma once
 #include <cstddef>
 
+#include "model/strip.h"
+
 // The name stores: 16 scene names (scene n at index n - 1) and 40 strip names, 32 bytes each with
 // their NUL. Filled by the dispatcher from the mixer and by the setters below, which also mark the
 // name for writing.
 
 constexpr size_t NAME_STORE_SIZE = 32;
 constexpr int SCENE_NAME_COUNT = 16;
-constexpr int STRIP_NAME_COUNT = 40;
+constexpr int STRIP_NAME_COUNT = NAME_SLOT_COUNT; // one per name slot of model/strip.h
 
 extern char scene_names[SCENE_NAME_COUNT][NAME_STORE_SIZE];
 extern char strip_names[STRIP_NAME_COUNT][NAME_STORE_SIZE];

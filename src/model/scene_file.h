@@ -24,7 +24,7 @@ inline constexpr uint8_t SCENE_SCRAMBLE_TABLE[128] = {
 };
 
 constexpr size_t SCENE_NAME_SIZE = 32;        // 31 bytes and a NUL
-constexpr size_t SCENE_STRIP_NAME_COUNT = 40; // strip names 0-39 travel with a scene
+constexpr size_t SCENE_STRIP_NAME_COUNT = NAME_SLOT_COUNT; // every strip name travels with a scene
 constexpr size_t SCENE_DATA_CHARS = PARAM_COUNT * 8;
 // A genuine file is about 30 KB; anything far larger is refused before it reaches the parser.
 constexpr size_t SCENE_FILE_MAX_BYTES = 1u << 20;

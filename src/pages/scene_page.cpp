@@ -208,8 +208,8 @@ void scene_hide(Obj *container) {
 void scene_show(Obj *container) {
     scene_page_rec *r = rec_of(container);
     if (!r) return;
-    param_request_read(SCENE_CURRENT_WORD);
-    select_scene(r, param_get(SCENE_CURRENT_WORD));
+    param_request_read(PARAM_SCENE_CURRENT);
+    select_scene(r, param_get(PARAM_SCENE_CURRENT));
     for (int n = 1; n <= SCENE_SLOT_COUNT; ++n)
         label_set_text(r->cells[n - 1], scene_name(n));
     if (!scene_progress_running() && ui_busy_label) label_set_text(ui_busy_label, "");
@@ -219,7 +219,7 @@ void scene_show(Obj *container) {
 }
 
 void scene_on_param(Obj *container, ParamId id, uint16_t value, uint8_t) {
-    if (id == SCENE_CURRENT_WORD) select_scene(rec_of(container), value);
+    if (id == PARAM_SCENE_CURRENT) select_scene(rec_of(container), value);
 }
 
 void scene_on_scene_name(Obj *container, int n, const char *text) {

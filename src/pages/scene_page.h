@@ -7,7 +7,6 @@
 
 extern const page_ops page_set_mode_ops;
 
-constexpr ParamId SCENE_CURRENT_WORD = 2196; // the scene the mixer last called, 1-16
 constexpr int SCENE_GRID_ROWS = 3;
 constexpr int SCENE_GRID_COLUMNS = 6;
 constexpr lvq::coord_t SCENE_CELL_HEIGHT = 120;

@@ -36,7 +36,7 @@ int g_dialogs = 0; // import dialogs opened
 struct ScenePage : SettingShell {
     void SetUp() override {
         SettingShell::SetUp();
-        param_image[SCENE_CURRENT_WORD] = 0;
+        param_image[PARAM_SCENE_CURRENT] = 0;
         open_settings();
     }
     static Obj *button(int b) { return scene_page_button(b); }
@@ -66,7 +66,7 @@ struct ScenePage : SettingShell {
 struct SceneFirstVisit : SettingShell {};
 
 TEST_F(SceneFirstVisit, shows_the_names_and_selects_the_cell_of_the_current_scene) {
-    param_image[SCENE_CURRENT_WORD] = 4;
+    param_image[PARAM_SCENE_CURRENT] = 4;
     std::strcpy(scene_names[1], "Drums");
     open_settings();
     EXPECT_EQ(scene_page_selected(), 4);
@@ -76,12 +76,12 @@ TEST_F(SceneFirstVisit, shows_the_names_and_selects_the_cell_of_the_current_scen
     EXPECT_EQ(text(scene_page_cell(2)), "Drums");
     EXPECT_EQ(text(scene_page_cell(16)), "Mode16");
     ui_test_advance(60);
-    EXPECT_TRUE(read_sent(SCENE_CURRENT_WORD)) << "the page asks the mixer for the current scene";
+    EXPECT_TRUE(read_sent(PARAM_SCENE_CURRENT)) << "the page asks the mixer for the current scene";
 }
 
 TEST_F(SceneFirstVisit, a_current_scene_outside_1_to_16_selects_nothing) {
     for (uint16_t value : {0, 17, 0xFFFF}) {
-        param_image[SCENE_CURRENT_WORD] = value;
+        param_image[PARAM_SCENE_CURRENT] = value;
         open_settings();
         EXPECT_EQ(scene_page_selected(), 0) << value;
         ui_switch_page(PAGE_HOME, 0);
@@ -338,11 +338,11 @@ TEST_F(ScenePage, a_scene_key_is_refused_while_the_progress_timer_runs) {
 
 TEST_F(ScenePage, the_current_scene_word_from_the_mixer_moves_the_selection) {
     select(2);
-    ui_hooks.page_on_param(SCENE_CURRENT_WORD, 11, 0);
+    ui_hooks.page_on_param(PARAM_SCENE_CURRENT, 11, 0);
     EXPECT_EQ(scene_page_selected(), 11);
-    ui_hooks.page_on_param(SCENE_CURRENT_WORD, 0, 0);
-    ui_hooks.page_on_param(SCENE_CURRENT_WORD, 17, 0);
-    ui_hooks.page_on_param(SCENE_CURRENT_WORD + 1, 4, 0);
+    ui_hooks.page_on_param(PARAM_SCENE_CURRENT, 0, 0);
+    ui_hooks.page_on_param(PARAM_SCENE_CURRENT, 17, 0);
+    ui_hooks.page_on_param(PARAM_SCENE_CURRENT + 1, 4, 0);
     EXPECT_EQ(scene_page_selected(), 11);
 }
 
