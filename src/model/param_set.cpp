@@ -109,7 +109,7 @@ static void group_links(ParamId id, uint16_t value) {
 static void dca_follow(ParamId id, uint16_t value) {
     if (param_strip_group(id) != STRIP_GROUP_DCA) return;
     unsigned slot = param_slot(id);
-    if (slot > 2) return;
+    if (slot > DCA_SOLO) return;
     // DCA level, mute and solo drive the members' level, mute and solo.
     int (*const member_slot_of[])(int) = {strip_level_slot, strip_mute_slot, strip_solo_slot};
     strip_ref members[32];

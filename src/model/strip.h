@@ -284,6 +284,19 @@ constexpr meter_ref meter_word(int group, int index) {
     }
 }
 
+// The strip whose meter is byte `byte` of parameter word `word`; false for a byte that belongs to
+// no strip (the inverse of meter_word).
+constexpr bool meter_strip(int word, int byte, strip_ref *out) {
+    for (int g = STRIP_GROUP_INPUT; g <= STRIP_GROUP_OUTPUT; ++g)
+        for (int i = 0; i < strip_count(g); ++i) {
+            const meter_ref m = meter_word(g, i);
+            if (m.word != word || m.byte != byte) continue;
+            *out = {static_cast<uint8_t>(g), static_cast<uint8_t>(i)};
+            return true;
+        }
+    return false;
+}
+
 // ---- DCA membership ----
 
 // Members of DCA d (0, or 1 for any other d) from its member masks, inputs 0..21 then outputs 0..7

@@ -156,6 +156,23 @@ TEST(MeterWord, word_and_byte_of_each_strip) {
     }
 }
 
+TEST(MeterWord, every_meter_byte_names_its_strip_back) {
+    int found = 0;
+    for (int word = 0; word < 64; ++word)
+        for (int byte : {0, 1}) {
+            strip_ref r{};
+            if (!meter_strip(word, byte, &r)) continue;
+            ++found;
+            const meter_ref m = meter_word(r.group, r.index);
+            EXPECT_EQ(m.word, word);
+            EXPECT_EQ(m.byte, byte);
+        }
+    EXPECT_EQ(found, 26 + 2 + 10) << "every input, effect unit and output bus has one meter byte";
+    strip_ref r{};
+    EXPECT_FALSE(meter_strip(41, 1, &r)) << "the high bytes of the effect meter words are nobody's";
+    EXPECT_FALSE(meter_strip(15, 0, &r));
+}
+
 struct DcaTest : ::testing::Test {
     uint16_t saved[PARAM_COUNT];
     void SetUp() override { std::copy(param_image, param_image + PARAM_COUNT, saved); }
