@@ -248,7 +248,7 @@ void obj_update_layout(const Obj *obj); // lv_obj_update_layout: run the pass on
 void update_layout();                   // every dirty tree (run by timer_handler)
 bool layout_pending();
 
-// ---- scrolling (engine in indev.cpp / layout.cpp) ----
+// ---- scrolling (engine in indev.cpp / obj_pos.cpp) ----
 void obj_set_scroll_dir(Obj *obj, dir_t dir);
 void obj_set_scrollbar_mode(Obj *obj, uint8_t mode);
 coord_t obj_get_scroll_x(const Obj *obj);

@@ -21,29 +21,29 @@ enum class Res { Ok, Inv }; // Inv: the object was deleted while handling an eve
 // ---- coordinates: the library's encoding of percentages and content size ----
 inline constexpr coord_t LV_COORD_TYPE_SHIFT = 13;
 inline constexpr coord_t LV_COORD_TYPE_MASK = 3 << LV_COORD_TYPE_SHIFT;
-inline constexpr coord_t LV_COORD_TYPE_SPEC = 1 << LV_COORD_TYPE_SHIFT;
+inline constexpr coord_t LV_COORD_TYPE_SPECIAL = 1 << LV_COORD_TYPE_SHIFT;
 inline constexpr coord_t LV_COORD_MAX = (1 << LV_COORD_TYPE_SHIFT) - 1;
 inline constexpr coord_t LV_COORD_MIN = -LV_COORD_MAX;
 
-constexpr bool coord_is_spec(coord_t x) {
-    return (x & LV_COORD_TYPE_MASK) == LV_COORD_TYPE_SPEC;
+constexpr bool coord_is_special(coord_t x) {
+    return (x & LV_COORD_TYPE_MASK) == LV_COORD_TYPE_SPECIAL;
 }
 constexpr coord_t coord_plain(coord_t x) {
     return x & ~LV_COORD_TYPE_MASK;
 }
-constexpr coord_t coord_set_spec(coord_t x) {
-    return x | LV_COORD_TYPE_SPEC;
+constexpr coord_t coord_set_special(coord_t x) {
+    return x | LV_COORD_TYPE_SPECIAL;
 }
 constexpr coord_t LV_PCT(coord_t x) {
-    return x < 0 ? coord_set_spec(1000 - x) : coord_set_spec(x);
+    return x < 0 ? coord_set_special(1000 - x) : coord_set_special(x);
 }
 constexpr bool coord_is_pct(coord_t x) {
-    return coord_is_spec(x) && coord_plain(x) <= 2000;
+    return coord_is_special(x) && coord_plain(x) <= 2000;
 }
 constexpr coord_t coord_get_pct(coord_t x) {
     return coord_plain(x) > 1000 ? 1000 - coord_plain(x) : coord_plain(x);
 }
-inline constexpr coord_t LV_SIZE_CONTENT = coord_set_spec(2001);
+inline constexpr coord_t LV_SIZE_CONTENT = coord_set_special(2001);
 constexpr bool coord_is_content(coord_t x) {
     return x == LV_SIZE_CONTENT;
 }

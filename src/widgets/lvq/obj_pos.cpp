@@ -1,9 +1,8 @@
-// The layout pass: sizes (px, %, content, min/max), align, flex, grid, scroll offsets, then Qt geometry
-// and synchronous SIZE_CHANGED. A tree with a dirty object is recomputed whole: the result depends only
-// on styles, flags, child order and scroll offsets, so it is the same however the tree got dirty.
-#include "widgets/lvq/obj_p.h"
-
-#include <QPointer>
+// The layout pass: sizes (px, %, content, min/max), align, flex (flex.cpp), grid (grid.cpp), scroll
+// offsets, then Qt geometry and synchronous SIZE_CHANGED; and the geometry API on top of it.
+// A tree with a dirty object is recomputed whole: the result depends only on styles, flags, child order
+// and scroll offsets, so it is the same however the tree got dirty.
+#include "widgets/lvq/layout_p.h"
 
 #include <algorithm>
 
@@ -16,72 +15,13 @@ coord_t g_ver_res = 800;
 std::vector<Obj *> g_dirty_roots;
 int g_layout_depth = 0;
 
-struct Insets {
-    coord_t l, t, r, b;
-};
-
-Insets insets(const Obj *o) {
-    const coord_t bw = o->get_style_border_width();
-    return {bw + o->get_style_pad_left(), bw + o->get_style_pad_top(), bw + o->get_style_pad_right(),
-            bw + o->get_style_pad_bottom()};
-}
-
-// What a child needs to know about its parent to size itself.
-struct Avail {
-    coord_t w, h;   // parent's content size
-    bool w_content; // parent's width is content-sized: % widths collapse
-    bool h_content;
-};
-
-coord_t pct_of(coord_t v, coord_t base) {
-    return coord_is_pct(v) ? base * coord_get_pct(v) / 100 : v;
-}
-
-coord_t clamp_size(coord_t v, coord_t mn, coord_t mx) {
-    return std::max(mn, std::min(v, mx));
-}
-
 bool is_layout_positioned(const Obj *parent, const Obj *child) {
     if (child->has_flag_any(LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING)) return false;
     const int32_t l = parent->get_style_layout();
     return l == LV_LAYOUT_FLEX || l == LV_LAYOUT_GRID;
 }
 
-bool skipped_by_layout(const Obj *c) {
-    return c->has_flag_any(LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING);
-}
-
-struct SizeChange {
-    QPointer<Obj> obj;
-    Area old;
-};
-struct ScrollChange {
-    QPointer<Obj> obj;
-};
-
-class Engine {
-public:
-    std::vector<SizeChange> size_changes;
-    std::vector<ScrollChange> scroll_changes;
-
-    void layout_obj(Obj *o, const Avail &a);
-    void place_root(Obj *o, coord_t avail_w, coord_t avail_h);
-    void apply(Obj *o, coord_t px, coord_t py, coord_t pext);
-
-private:
-    coord_t resolve_axis(const Obj *o, bool hor, const Avail &a, coord_t own_insets);
-    void place_children(Obj *o, coord_t w, coord_t h, bool w_content, bool h_content);
-    void place_aligned(Obj *child, const Insets &pi, coord_t pscroll_x, coord_t pscroll_y, coord_t cw,
-                       coord_t ch);
-    void flex(Obj *o, const Insets &ins, coord_t cw, coord_t ch, bool w_content, bool h_content);
-    void grid(Obj *o, const Insets &ins, coord_t cw, coord_t ch, bool w_content, bool h_content);
-    void force_size(Obj *child, const Avail &a, bool hor, coord_t size);
-    void adjust_scroll(Obj *o, const Insets &ins);
-    Avail child_avail(const Obj *o, coord_t w, coord_t h, bool w_content, bool h_content) const {
-        const Insets ins = insets(o);
-        return {w - ins.l - ins.r, h - ins.t - ins.b, w_content, h_content};
-    }
-};
+} // namespace
 
 coord_t Engine::resolve_axis(const Obj *o, bool hor, const Avail &a, coord_t own_insets) {
     const coord_t v = hor ? o->get_style_width() : o->get_style_height();
@@ -97,9 +37,12 @@ coord_t Engine::resolve_axis(const Obj *o, bool hor, const Avail &a, coord_t own
     return clamp_size(s, mn, mx);
 }
 
-// Content size on one axis (§ content rule): the self size plus insets, or the furthest edge of the
-// visible children plus the far insets; children aligned to the centre or far side count with their
-// own size only when their offset is 0. Measured as if the scroll offset were 0.
+// Size on one axis of an object sized to its content: the larger of its self size (text, picture) plus
+// both insets, and the far edge of its furthest child plus the far inset. Hidden and floating children
+// do not count. Children placed by flex or grid, or aligned to the near side, count with their far
+// edge where they stand. Children aligned to the centre or the far side move with the size being
+// computed, so they count only when their offset on this axis is 0, and then with their own size
+// after the near inset. Measured as if the scroll offset were 0.
 static coord_t content_extent(const Obj *o, bool hor, const Insets &ins, coord_t self) {
     coord_t res = LV_COORD_MIN;
     const coord_t scroll = hor ? o->in().scroll_x : o->in().scroll_y;
@@ -243,310 +186,6 @@ void Engine::place_children(Obj *o, coord_t w, coord_t h, bool w_content, bool h
         if (!is_layout_positioned(o, c)) place_aligned(c, ins, o->in().scroll_x, o->in().scroll_y, cw, ch);
 }
 
-// place(align, max, used, n): start offset and extra gap between items or tracks.
-static void place_content(int32_t align, coord_t max, coord_t used, int32_t n, coord_t *start, coord_t *gap) {
-    const coord_t free = max - used;
-    if (n <= 1 && (align == LV_FLEX_ALIGN_SPACE_BETWEEN || align == LV_FLEX_ALIGN_SPACE_AROUND ||
-                   align == LV_FLEX_ALIGN_SPACE_EVENLY))
-        align = LV_FLEX_ALIGN_CENTER;
-    *start = 0;
-    *gap = 0;
-    switch (align) {
-    case LV_FLEX_ALIGN_END:
-        *start = free;
-        break;
-    case LV_FLEX_ALIGN_CENTER:
-        *start = free / 2;
-        break;
-    case LV_FLEX_ALIGN_SPACE_BETWEEN:
-        *gap = free / (n - 1);
-        break;
-    case LV_FLEX_ALIGN_SPACE_AROUND:
-        *gap = free / n;
-        *start = *gap / 2;
-        break;
-    case LV_FLEX_ALIGN_SPACE_EVENLY:
-        *gap = free / (n + 1);
-        *start = *gap;
-        break;
-    default:
-        break;
-    }
-}
-
-struct FlexTrack {
-    size_t first = 0, last = 0; // [first, last) into the item list
-    coord_t fixed = 0;          // fixed main sum including gaps
-    coord_t main = 0;
-    coord_t cross = 0;
-    int32_t grow_sum = 0;
-};
-
-void Engine::flex(Obj *o, const Insets &ins, coord_t cw, coord_t ch, bool w_content, bool h_content) {
-    const int32_t flow = o->get_style_flex_flow();
-    const bool row = !(flow & LV_FLEX_COLUMN);
-    const bool main_content = row ? w_content : h_content;
-    const bool cross_content = row ? h_content : w_content;
-    const bool wrap = (flow & LV_FLEX_WRAP) && !main_content;
-    const coord_t item_gap = row ? o->get_style_pad_column() : o->get_style_pad_row();
-    const coord_t track_gap = row ? o->get_style_pad_row() : o->get_style_pad_column();
-    const coord_t max_main = row ? cw : ch;
-    const coord_t max_cross = row ? ch : cw;
-    const Avail ca{cw, ch, w_content, h_content};
-
-    std::vector<Obj *> items;
-    for (Obj *c : o->obj_children())
-        if (!skipped_by_layout(c)) items.push_back(c);
-    if (flow & LV_FLEX_REVERSE) std::reverse(items.begin(), items.end());
-    if (items.empty()) return;
-
-    auto main_size = [row](const Obj *c) { return row ? c->in().w : c->in().h; };
-    auto cross_size = [row](const Obj *c) { return row ? c->in().h : c->in().w; };
-    auto grow_of = [main_content](const Obj *c) { return main_content ? 0 : c->get_style_flex_grow(); };
-
-    std::vector<FlexTrack> tracks;
-    for (size_t i = 0; i < items.size();) {
-        FlexTrack t;
-        t.first = i;
-        size_t j = i;
-        for (; j < items.size(); ++j) {
-            const Obj *c = items[j];
-            const int32_t g = grow_of(c);
-            if (g) {
-                t.grow_sum += g;
-                t.fixed += item_gap;
-            } else {
-                const coord_t s = main_size(c);
-                if (wrap && j > i && t.fixed + s > max_main) break;
-                t.fixed += s + item_gap;
-            }
-            t.cross = std::max(t.cross, cross_size(c));
-        }
-        t.last = j;
-        if (t.fixed > 0) t.fixed -= item_gap;
-        t.main = t.grow_sum ? max_main : t.fixed;
-        tracks.push_back(t);
-        i = j;
-    }
-
-    // Grow items first: they change their own cross size only through their content, so the
-    // track's cross size is taken again after they are sized.
-    const coord_t base_main = row ? cw : ch;
-    for (FlexTrack &t : tracks) {
-        if (!t.grow_sum) continue;
-        struct Grow {
-            Obj *obj;
-            int32_t g;
-            coord_t mn, mx, size;
-            bool clamped;
-        };
-        std::vector<Grow> gs;
-        for (size_t k = t.first; k < t.last; ++k) {
-            Obj *c = items[k];
-            if (const int32_t g = grow_of(c)) {
-                const coord_t mn =
-                    pct_of(row ? c->get_style_min_width() : c->get_style_min_height(), base_main);
-                const coord_t mx =
-                    pct_of(row ? c->get_style_max_width() : c->get_style_max_height(), base_main);
-                gs.push_back({c, g, mn, mx, 0, false});
-            }
-        }
-        bool again = true;
-        while (again) {
-            again = false;
-            coord_t free = t.main - t.fixed;
-            int32_t grow_left = 0;
-            for (const Grow &gr : gs) {
-                if (gr.clamped)
-                    free -= gr.size;
-                else
-                    grow_left += gr.g;
-            }
-            for (Grow &gr : gs) {
-                if (gr.clamped) continue;
-                const coord_t unit = grow_left ? free / grow_left : 0;
-                const coord_t size = unit * gr.g;
-                const coord_t clamped = clamp_size(size, gr.mn, gr.mx);
-                if (clamped != size) {
-                    gr.clamped = true;
-                    again = true;
-                }
-                gr.size = clamped;
-                grow_left -= gr.g;
-                free -= clamped;
-            }
-        }
-        for (const Grow &gr : gs)
-            force_size(gr.obj, ca, row, gr.size);
-        t.cross = 0;
-        for (size_t k = t.first; k < t.last; ++k)
-            t.cross = std::max(t.cross, cross_size(items[k]));
-    }
-
-    // Tracks on the cross axis.
-    coord_t cross_pos = 0, track_extra = 0;
-    const int32_t track_place = o->get_style_flex_track_place();
-    if (track_place != LV_FLEX_ALIGN_START && !cross_content) {
-        coord_t total = 0;
-        for (const FlexTrack &t : tracks)
-            total += t.cross;
-        total += track_gap * static_cast<coord_t>(tracks.size() - 1);
-        place_content(track_place, max_cross, total, static_cast<int32_t>(tracks.size()), &cross_pos,
-                      &track_extra);
-    }
-
-    const int32_t main_place = o->get_style_flex_main_place();
-    const int32_t cross_place = o->get_style_flex_cross_place();
-    const coord_t ox = ins.l - o->in().scroll_x, oy = ins.t - o->in().scroll_y;
-    for (const FlexTrack &t : tracks) {
-        coord_t used = 0;
-        const int32_t n = static_cast<int32_t>(t.last - t.first);
-        for (size_t k = t.first; k < t.last; ++k)
-            used += main_size(items[k]);
-        used += item_gap * (n - 1);
-        coord_t main_pos, extra;
-        place_content(main_place, max_main, used, n, &main_pos, &extra);
-        for (size_t k = t.first; k < t.last; ++k) {
-            Obj *c = items[k];
-            coord_t cross_ofs = 0;
-            if (cross_place == LV_FLEX_ALIGN_END)
-                cross_ofs = t.cross - cross_size(c);
-            else if (cross_place == LV_FLEX_ALIGN_CENTER)
-                cross_ofs = (((t.cross + 1) & ~1) - cross_size(c)) / 2;
-            const coord_t tx = c->get_style_translate_x(), ty = c->get_style_translate_y();
-            if (row) {
-                c->in().x = ox + main_pos + tx;
-                c->in().y = oy + cross_pos + cross_ofs + ty;
-            } else {
-                c->in().x = ox + cross_pos + cross_ofs + tx;
-                c->in().y = oy + main_pos + ty;
-            }
-            main_pos += main_size(c) + item_gap + extra;
-        }
-        cross_pos += t.cross + track_gap + track_extra;
-    }
-}
-
-static std::vector<coord_t> read_template(const coord_t *dsc) {
-    std::vector<coord_t> v;
-    if (!dsc) return v;
-    for (int i = 0; i < 64 && dsc[i] != LV_GRID_TEMPLATE_LAST; ++i)
-        v.push_back(dsc[i]);
-    return v;
-}
-
-// Track sizes of one grid axis: px as given, content as the largest one-track item, FR from what is left.
-static std::vector<coord_t> grid_tracks(const Obj *o, const std::vector<Obj *> &items, bool hor,
-                                        const std::vector<coord_t> &tpl, coord_t content, coord_t gap) {
-    const size_t n = tpl.size();
-    std::vector<coord_t> size(n, 0);
-    coord_t fixed = 0;
-    int32_t fr_sum = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const coord_t t = tpl[i];
-        if (grid_is_fr(t)) {
-            fr_sum += grid_get_fr(t);
-            continue;
-        }
-        if (t == LV_GRID_CONTENT) {
-            coord_t m = 0;
-            for (const Obj *c : items) {
-                if (c->has_flag(LV_OBJ_FLAG_HIDDEN)) continue;
-                const int32_t pos =
-                    hor ? c->get_style_grid_cell_column_pos() : c->get_style_grid_cell_row_pos();
-                const int32_t span =
-                    hor ? c->get_style_grid_cell_column_span() : c->get_style_grid_cell_row_span();
-                if (pos == static_cast<int32_t>(i) && span == 1) m = std::max(m, hor ? c->in().w : c->in().h);
-            }
-            size[i] = m;
-        } else {
-            size[i] = t;
-        }
-        fixed += size[i];
-    }
-    (void)o;
-    if (fr_sum > 0) {
-        const coord_t free = std::max<coord_t>(0, content - fixed - gap * static_cast<coord_t>(n - 1));
-        size_t last_fr = 0;
-        for (size_t i = 0; i < n; ++i)
-            if (grid_is_fr(tpl[i])) last_fr = i;
-        for (size_t i = 0; i < n; ++i) {
-            if (!grid_is_fr(tpl[i])) continue;
-            const coord_t fr = grid_get_fr(tpl[i]);
-            size[i] = i == last_fr ? free - free * (fr_sum - fr) / fr_sum : free * fr / fr_sum;
-        }
-    }
-    return size;
-}
-
-void Engine::grid(Obj *o, const Insets &ins, coord_t cw, coord_t ch, bool w_content, bool h_content) {
-    const std::vector<coord_t> cols = read_template(o->get_style_grid_column_dsc_array());
-    const std::vector<coord_t> rows = read_template(o->get_style_grid_row_dsc_array());
-    if (cols.empty() || rows.empty()) return;
-    std::vector<Obj *> items;
-    for (Obj *c : o->obj_children())
-        if (!c->has_flag_any(LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING)) items.push_back(c);
-    const coord_t gap_c = o->get_style_pad_column(), gap_r = o->get_style_pad_row();
-    const std::vector<coord_t> cw_s = grid_tracks(o, items, true, cols, cw, gap_c);
-    const std::vector<coord_t> rh_s = grid_tracks(o, items, false, rows, ch, gap_r);
-
-    auto positions = [](const std::vector<coord_t> &s, coord_t gap, int32_t align, coord_t content,
-                        bool is_content) {
-        std::vector<coord_t> pos(s.size(), 0);
-        coord_t used = 0;
-        for (coord_t v : s)
-            used += v;
-        used += gap * static_cast<coord_t>(s.size() - 1);
-        coord_t start = 0, extra = 0;
-        if (!is_content) {
-            // grid alignments: START 0, CENTER 1, END 2, STRETCH 3, SPACE_EVENLY 4, AROUND 5, BETWEEN 6
-            static const int32_t to_flex[] = {LV_FLEX_ALIGN_START,        LV_FLEX_ALIGN_CENTER,
-                                              LV_FLEX_ALIGN_END,          LV_FLEX_ALIGN_START,
-                                              LV_FLEX_ALIGN_SPACE_EVENLY, LV_FLEX_ALIGN_SPACE_AROUND,
-                                              LV_FLEX_ALIGN_SPACE_BETWEEN};
-            const int32_t fa = align >= 0 && align <= 6 ? to_flex[align] : LV_FLEX_ALIGN_START;
-            place_content(fa, content, used, static_cast<int32_t>(s.size()), &start, &extra);
-        }
-        coord_t p = start;
-        for (size_t i = 0; i < s.size(); ++i) {
-            pos[i] = p;
-            p += s[i] + gap + extra;
-        }
-        return pos;
-    };
-    const std::vector<coord_t> cx = positions(cw_s, gap_c, o->get_style_grid_column_align(), cw, w_content);
-    const std::vector<coord_t> ry = positions(rh_s, gap_r, o->get_style_grid_row_align(), ch, h_content);
-
-    const Avail ca{cw, ch, w_content, h_content};
-    const coord_t ox = ins.l - o->in().scroll_x, oy = ins.t - o->in().scroll_y;
-    for (Obj *c : items) {
-        const int32_t ncol = static_cast<int32_t>(cols.size()), nrow = static_cast<int32_t>(rows.size());
-        const int32_t col = std::clamp(c->get_style_grid_cell_column_pos(), 0, ncol - 1);
-        const int32_t row = std::clamp(c->get_style_grid_cell_row_pos(), 0, nrow - 1);
-        const int32_t cspan = std::clamp(c->get_style_grid_cell_column_span(), 1, ncol - col);
-        const int32_t rspan = std::clamp(c->get_style_grid_cell_row_span(), 1, nrow - row);
-        const coord_t cell_x = cx[static_cast<size_t>(col)];
-        const coord_t cell_y = ry[static_cast<size_t>(row)];
-        const size_t lc = static_cast<size_t>(col + cspan - 1), lr = static_cast<size_t>(row + rspan - 1);
-        const coord_t cell_w = cx[lc] + cw_s[lc] - cell_x;
-        const coord_t cell_h = ry[lr] + rh_s[lr] - cell_y;
-        const int32_t xa = c->get_style_grid_cell_x_align(), ya = c->get_style_grid_cell_y_align();
-        if (xa == LV_GRID_ALIGN_STRETCH) force_size(c, ca, true, cell_w);
-        if (ya == LV_GRID_ALIGN_STRETCH) force_size(c, ca, false, cell_h);
-        coord_t x = cell_x, y = cell_y;
-        if (xa == LV_GRID_ALIGN_CENTER)
-            x += (cell_w - c->in().w) / 2;
-        else if (xa == LV_GRID_ALIGN_END)
-            x += cell_w - c->in().w;
-        if (ya == LV_GRID_ALIGN_CENTER)
-            y += (cell_h - c->in().h) / 2;
-        else if (ya == LV_GRID_ALIGN_END)
-            y += cell_h - c->in().h;
-        c->in().x = ox + x + c->get_style_translate_x();
-        c->in().y = oy + y + c->get_style_translate_y();
-    }
-}
-
 // When the content shrank while scrolled, scroll back so that no empty space shows at the far end.
 void Engine::adjust_scroll(Obj *o, const Insets &ins) {
     Obj::Internal &in = o->in();
@@ -595,7 +234,7 @@ void Engine::apply(Obj *o, coord_t px, coord_t py, coord_t pext) {
     in.placed = true;
 }
 
-void layout_tree(Obj *root, Engine &eng) {
+static void layout_tree(Obj *root, Engine &eng) {
     QWidget *host = root->parentWidget();
     const coord_t aw = host ? host->width() : g_hor_res;
     const coord_t ah = host ? host->height() : g_ver_res;
@@ -604,8 +243,6 @@ void layout_tree(Obj *root, Engine &eng) {
     eng.place_root(root, aw, ah);
     eng.apply(root, 0, 0, 0);
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- dirty tracking
 
@@ -844,36 +481,6 @@ void obj_align_to(Obj *obj, const Obj *base, align_t align, coord_t x_ofs, coord
 
 void obj_set_layout(Obj *obj, int32_t layout) {
     obj_set_style_layout(obj, layout, 0);
-}
-void obj_set_flex_flow(Obj *obj, int32_t flow) {
-    obj_set_style_flex_flow(obj, flow, 0);
-    obj_set_style_layout(obj, LV_LAYOUT_FLEX, 0);
-}
-void obj_set_flex_align(Obj *obj, int32_t main_place, int32_t cross_place, int32_t track_place) {
-    obj_set_style_flex_main_place(obj, main_place, 0);
-    obj_set_style_flex_cross_place(obj, cross_place, 0);
-    obj_set_style_flex_track_place(obj, track_place, 0);
-}
-void obj_set_flex_grow(Obj *obj, uint8_t grow) {
-    obj_set_style_flex_grow(obj, grow, 0);
-}
-void obj_set_grid_dsc_array(Obj *obj, const coord_t col_dsc[], const coord_t row_dsc[]) {
-    obj_set_style_grid_column_dsc_array(obj, col_dsc, 0);
-    obj_set_style_grid_row_dsc_array(obj, row_dsc, 0);
-    obj_set_style_layout(obj, LV_LAYOUT_GRID, 0);
-}
-void obj_set_grid_align(Obj *obj, int32_t column_align, int32_t row_align) {
-    obj_set_style_grid_column_align(obj, column_align, 0);
-    obj_set_style_grid_row_align(obj, row_align, 0);
-}
-void obj_set_grid_cell(Obj *obj, int32_t column_align, int32_t col_pos, int32_t col_span, int32_t row_align,
-                       int32_t row_pos, int32_t row_span) {
-    obj_set_style_grid_cell_column_pos(obj, col_pos, 0);
-    obj_set_style_grid_cell_column_span(obj, col_span, 0);
-    obj_set_style_grid_cell_x_align(obj, column_align, 0);
-    obj_set_style_grid_cell_row_pos(obj, row_pos, 0);
-    obj_set_style_grid_cell_row_span(obj, row_span, 0);
-    obj_set_style_grid_cell_y_align(obj, row_align, 0);
 }
 
 void obj_get_coords(const Obj *obj, Area *out) {
