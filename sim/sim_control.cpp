@@ -9,6 +9,7 @@
 
 #include "platform/tick.h"
 #include "sim_server.h"
+#include "sim_settings.h"
 
 namespace {
 

@@ -6,134 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim_kv.h"
+#include "platform/byte_order.h"
+#include "sim_settings.h"
 
 namespace {
 
 constexpr uint8_t PROBE[] = {0x80, 0x05, 0x06, 0x00, 0x00, 0x13, 0xC5};
-constexpr size_t MAX_PAIRS_OUT = FRAME_MAX_PAIRS;
 constexpr size_t XFER_MAX_WORDS = (FRAME_BUF_SIZE - 5 - 4) / 2;
-
-uint16_t be16(const uint8_t *p) {
-    return uint16_t(p[0] << 8 | p[1]);
-}
-void put16(std::vector<uint8_t> &v, uint16_t x) {
-    v.push_back(uint8_t(x >> 8));
-    v.push_back(uint8_t(x));
-}
-
-void logf(sim_engine *e, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-void logf(sim_engine *e, const char *fmt, ...) {
-    if (!e->log) return;
-    char line[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    e->log(line);
-}
 
 bool alive(const sim_engine *e, const sim_peer &p, uint32_t now) {
     return p.subscribed && (p.stream || now - p.last_rx < e->cfg.peer_timeout_ms);
-}
-
-void emit(sim_engine *e, int peer, uint8_t cmd, const uint8_t *payload, size_t len) {
-    if (e->restarting) return;
-    sim_packet pkt;
-    pkt.peer = peer;
-    size_t n = frame_build(pkt.bytes, sizeof pkt.bytes, cmd, payload, len);
-    if (n == 0) return;
-    pkt.len = uint16_t(n);
-    e->out.push_back(pkt);
-    e->stats.frames_out++;
-}
-
-void emit(sim_engine *e, int peer, uint8_t cmd, const std::vector<uint8_t> &payload) {
-    emit(e, peer, cmd, payload.data(), payload.size());
-}
-
-void emit_text(sim_engine *e, int peer, uint8_t cmd, const std::string &text) {
-    emit(e, peer, cmd, reinterpret_cast<const uint8_t *>(text.data()), text.size());
-}
-
-// Ids of a pair-list frame, for telling whether a newer report makes an older one pointless.
-bool covers(const sim_report &newer, const sim_report &older) {
-    if (newer.bytes[2] != CMD_PARAM_REPORT || older.bytes[2] != CMD_PARAM_REPORT) return false;
-    for (size_t i = 3; i + 4 <= size_t(older.len) - 2; i += 4) {
-        bool found = false;
-        for (size_t k = 3; !found && k + 4 <= size_t(newer.len) - 2; k += 4)
-            found = newer.bytes[k] == older.bytes[i] && newer.bytes[k + 1] == older.bytes[i + 1];
-        if (!found) return false;
-    }
-    return true;
-}
-
-// A report waiting for its echo. A newer value of the same words replaces it, and a client that
-// echoes nothing cannot make the queue grow without bound.
-void queue_report(sim_engine *e, sim_peer &peer, const sim_report &r) {
-    for (auto it = peer.pending.begin(); it != peer.pending.end();) {
-        if (covers(r, *it)) {
-            it = peer.pending.erase(it);
-            e->stats.superseded++;
-        } else {
-            ++it;
-        }
-    }
-    if (peer.pending.size() >= SIM_PENDING_MAX) {
-        peer.pending.pop_front();
-        e->stats.expired++;
-    }
-    peer.pending.push_back(r);
-}
-
-// A frame the clients must echo (cmd 37, cmd 96); resent until it comes back.
-void report_to(sim_engine *e, uint8_t cmd, const std::vector<uint8_t> &payload, const std::vector<int> &ids,
-               uint32_t now) {
-    if (e->restarting || ids.empty()) return;
-    sim_report r;
-    size_t n = frame_build(r.bytes, sizeof r.bytes, cmd, payload.data(), payload.size());
-    if (n == 0) return;
-    r.len = uint16_t(n);
-    r.due = now + e->cfg.report_retry_ms;
-    r.sent = 1;
-    for (int id : ids) {
-        sim_packet pkt;
-        pkt.peer = id;
-        pkt.len = r.len;
-        memcpy(pkt.bytes, r.bytes, r.len);
-        e->out.push_back(pkt);
-        e->stats.frames_out++;
-        e->stats.reports++;
-        queue_report(e, e->peers[id], r);
-    }
-}
-
-void report_pairs_to(sim_engine *e, const std::vector<std::pair<uint16_t, uint16_t>> &pairs,
-                     const std::vector<int> &ids, uint32_t now) {
-    for (size_t at = 0; at < pairs.size(); at += MAX_PAIRS_OUT) {
-        std::vector<uint8_t> payload;
-        for (size_t i = at; i < pairs.size() && i < at + MAX_PAIRS_OUT; i++) {
-            put16(payload, pairs[i].first);
-            put16(payload, pairs[i].second);
-        }
-        report_to(e, CMD_PARAM_REPORT, payload, ids, now);
-    }
-}
-
-void report_pairs(sim_engine *e, const std::vector<std::pair<uint16_t, uint16_t>> &pairs, uint32_t now) {
-    report_pairs_to(e, pairs, sim_engine_listeners(e, now), now);
-}
-
-void send_pairs(sim_engine *e, int peer, uint8_t cmd,
-                const std::vector<std::pair<uint16_t, uint16_t>> &pairs) {
-    for (size_t at = 0; at < pairs.size(); at += MAX_PAIRS_OUT) {
-        std::vector<uint8_t> payload;
-        for (size_t i = at; i < pairs.size() && i < at + MAX_PAIRS_OUT; i++) {
-            put16(payload, pairs[i].first);
-            put16(payload, pairs[i].second);
-        }
-        emit(e, peer, cmd, payload);
-    }
 }
 
 // Whether a scene call replaces the word: meters, command registers and other system words (0-63),
@@ -207,153 +89,7 @@ void reply_name(sim_engine *e, int peer, uint8_t cmd, std::vector<uint8_t> head,
     std::string s = name_of(name);
     head.insert(head.end(), s.begin(), s.end());
     if (nul) head.push_back(0);
-    emit(e, peer, cmd, head);
-}
-
-} // namespace
-
-std::string sim_engine_wifi_state(const sim_engine *e) {
-    const sim_store &s = e->store;
-    if (strcmp(s.settings[SET_WIFI_MODE], "sta") != 0 || s.settings[SET_STA_SSID][0] == '\0') return "down";
-    for (const std::string &name : e->wifi)
-        if (name == s.settings[SET_STA_SSID]) return "up";
-    return "down";
-}
-
-namespace {
-
-// Lines that do not fit one frame go on in the next.
-void emit_lines(sim_engine *e, int peer, uint8_t cmd, const std::vector<std::string> &lines) {
-    std::string text;
-    for (const std::string &line : lines) {
-        if (!text.empty() && text.size() + line.size() > SIM_TEXT_MAX) {
-            emit_text(e, peer, cmd, text);
-            text.clear();
-        }
-        text += line.substr(0, SIM_TEXT_MAX);
-    }
-    if (!text.empty()) emit_text(e, peer, cmd, text);
-}
-
-void handle_settings_read(sim_engine *e, int peer, const uint8_t *p, size_t n) {
-    sim_kv_list asked = sim_kv_parse(reinterpret_cast<const char *>(p), n);
-    std::vector<std::string> lines;
-    for (const auto &kv : asked) {
-        const std::string &key = kv.first;
-        std::string value;
-        if (key == "DEVNAME") {
-            value = e->store.devname;
-        } else if (key == "FW_VER") {
-            value = e->cfg.fw_ver;
-        } else if (key == "FW_BUILD") {
-            value = e->cfg.fw_build;
-        } else if (key == "WIFI_STATE") {
-            value = sim_engine_wifi_state(e);
-        } else {
-            int idx = sim_setting_find(key);
-            if (idx < 0) continue; // not a key of this mixer
-            if (SIM_SETTINGS[idx].answered) value = e->store.settings[idx];
-        }
-        lines.push_back(key + "=" + value + "\n");
-    }
-    if (!lines.empty()) emit_lines(e, peer, CMD_SETTINGS, lines);
-}
-
-bool auth_allowed(sim_engine *e, uint32_t now) {
-    if (e->auth_paused && int32_t(now - e->auth_paused_until) < 0) return false;
-    e->auth_paused = false;
-    return true;
-}
-
-bool auth_check(sim_engine *e, const std::string *pwd, uint32_t now) {
-    if (pwd && sim_password_check(&e->store.password, *pwd)) {
-        e->auth_failures = 0;
-        return true;
-    }
-    if (++e->auth_failures >= e->cfg.auth_max_failures) {
-        e->auth_failures = 0;
-        e->auth_paused = true;
-        e->auth_paused_until = now + e->cfg.auth_pause_ms;
-        logf(e, "too many wrong passwords; password commands pause for %u ms", e->cfg.auth_pause_ms);
-    }
-    return false;
-}
-
-void command_result(sim_engine *e, int peer, const std::string &cmd, bool ok) {
-    emit_text(e, peer, CMD_COMMAND, "CMD=" + cmd + "\nRESULT=" + (ok ? "OK" : "FAIL") + "\n");
-}
-
-void handle_command(sim_engine *e, int peer, const uint8_t *p, size_t n, uint32_t now) {
-    sim_kv_list kv = sim_kv_parse(reinterpret_cast<const char *>(p), n);
-    if (kv.empty()) {
-        e->stats.ignored++;
-        return;
-    }
-    const std::string *cmd = sim_kv_find(kv, "CMD");
-    if (cmd) {
-        const std::string *pwd = sim_kv_find(kv, "PWD");
-        if (*cmd == "CHGPWD") {
-            const std::string *next = sim_kv_find(kv, "NEWPWD");
-            bool ok =
-                auth_allowed(e, now) && next && sim_password_acceptable(*next) && auth_check(e, pwd, now);
-            if (ok) {
-                sim_password_set(&e->store.password, *next);
-                e->dirty = true;
-            }
-            logf(e, "password change %s", ok ? "accepted" : "refused");
-            command_result(e, peer, *cmd, ok);
-        } else if (*cmd == "CHGLOCK") {
-            const std::string *lock = sim_kv_find(kv, "LOCK");
-            bool valid = lock && (*lock == "ON" || *lock == "OFF");
-            bool ok = valid && auth_allowed(e, now) && auth_check(e, pwd, now);
-            logf(e, "lock %s %s", valid ? lock->c_str() : "?", ok ? "accepted" : "refused");
-            command_result(e, peer, *cmd, ok);
-            if (ok) sim_engine_lock(e, *lock == "ON", now);
-        } else {
-            command_result(e, peer, *cmd, false);
-        }
-        return;
-    }
-
-    // A configuration write: all keys are taken or none.
-    for (const auto &[key, value] : kv) {
-        bool good;
-        if (key == "DEVNAME") {
-            good = sim_devname_acceptable(value);
-        } else {
-            int idx = sim_setting_find(key);
-            good = idx >= 0 && SIM_SETTINGS[idx].writable && sim_setting_valid(idx, value);
-        }
-        if (!good) {
-            logf(e, "configuration write refused at key %s", key.c_str());
-            // A CMD key keeps the interface from reading this as "saved".
-            emit_text(e, peer, CMD_COMMAND, "CMD=SET\nRESULT=FAIL\nKEY=" + key + "\n");
-            return;
-        }
-    }
-    bool name_changed = false;
-    for (const auto &[key, value] : kv) {
-        if (key == "DEVNAME") {
-            name_changed = value != e->store.devname;
-            snprintf(e->store.devname, sizeof e->store.devname, "%s", value.c_str());
-        } else {
-            int idx = sim_setting_find(key);
-            snprintf(e->store.settings[idx], sizeof e->store.settings[idx], "%s", value.c_str());
-        }
-    }
-    e->dirty = true;
-    if (kv.front().first == "DEVNAME") {
-        emit_text(e, peer, CMD_COMMAND,
-                  std::string("DEVNAME=") + e->store.devname + "\n" + (kv.size() > 1 ? "RESULT=OK\n" : ""));
-    } else {
-        emit_text(e, peer, CMD_COMMAND, "RESULT=OK\n");
-    }
-    logf(e, "configuration written (%zu keys)", kv.size());
-    if (name_changed) {
-        std::string text = std::string("DEVNAME=") + e->store.devname + "\n";
-        for (int id : sim_engine_listeners(e, now))
-            if (id != peer) emit_text(e, id, CMD_SETTINGS, text);
-    }
+    sim_send(e, peer, cmd, head);
 }
 
 bool owner_is(const sim_engine *e, const uint16_t own[4]) {
@@ -392,7 +128,7 @@ void handle_write(sim_engine *e, int peer, const uint8_t *p, size_t n, uint32_t 
     std::vector<std::pair<uint16_t, uint16_t>> ack, changed;
     bool reset = false;
     for (size_t i = 0; i + 4 <= n; i += 4) {
-        uint16_t id = be16(p + i), value = be16(p + i + 2);
+        uint16_t id = be16_get(p + i), value = be16_get(p + i + 2);
         if (id > PARAM_LAST) continue;
         e->stats.writes++;
         uint16_t stored;
@@ -424,17 +160,17 @@ void handle_write(sim_engine *e, int peer, const uint8_t *p, size_t n, uint32_t 
         e->stats.ignored++;
         return;
     }
-    send_pairs(e, peer, CMD_PARAM_WRITE, ack);
+    sim_send_pairs(e, peer, CMD_PARAM_WRITE, ack);
     if (!changed.empty()) {
         // The other clients hear of it as a change made on the mixer.
         std::vector<int> others;
         for (int id : sim_engine_listeners(e, now))
             if (id != peer) others.push_back(id);
-        report_pairs_to(e, changed, others, now);
+        sim_report_pairs_to(e, changed, others, now);
     }
     if (reset) {
         // The result goes out first: with a restart the mixer then falls silent.
-        command_result(e, peer, "RESET", true);
+        sim_settings_result(e, peer, "RESET", true);
         sim_engine_factory_reset(e, now);
     }
 }
@@ -444,40 +180,24 @@ void handle_read(sim_engine *e, int peer, const uint8_t *p, size_t n, uint32_t n
     pairs.reserve(n / 2);
     const uint16_t *own = e->peers[peer].own;
     for (size_t i = 0; i + 2 <= n; i += 2) {
-        uint16_t id = be16(p + i);
+        uint16_t id = be16_get(p + i);
         bool mine = id >= SIM_OWN_WORDS && id < SIM_OWN_WORDS + 4;
         pairs.emplace_back(id, mine ? own[id - SIM_OWN_WORDS] : sim_engine_word(e, id, now));
     }
     e->stats.reads += pairs.size();
-    send_pairs(e, peer, CMD_PARAM_READ, pairs);
-}
-
-void handle_echo(sim_engine *e, sim_peer &peer, const uint8_t *frame, size_t n) {
-    for (auto it = peer.pending.begin(); it != peer.pending.end(); ++it) {
-        if (it->len == n && memcmp(it->bytes, frame, n) == 0) {
-            peer.pending.erase(it);
-            e->stats.echoes++;
-            return;
-        }
-    }
-    e->stats.ignored++;
+    sim_send_pairs(e, peer, CMD_PARAM_READ, pairs);
 }
 
 void handle_lamps(sim_engine *e, int peer, const uint8_t *frame, size_t n) {
     const uint8_t *p = frame + 3;
     size_t plen = n - 5;
     for (size_t i = 0; i + 4 <= plen; i += 4) {
-        uint16_t id = be16(p + i);
+        uint16_t id = be16_get(p + i);
         if (id >= SIM_LAMP_BASE && id < SIM_LAMP_BASE + SIM_LAMP_WORDS)
-            e->lamps[id - SIM_LAMP_BASE] = be16(p + i + 2);
+            e->lamps[id - SIM_LAMP_BASE] = be16_get(p + i + 2);
     }
     // The acknowledgement is the frame itself.
-    sim_packet pkt;
-    pkt.peer = peer;
-    pkt.len = uint16_t(n);
-    memcpy(pkt.bytes, frame, n);
-    e->out.push_back(pkt);
-    e->stats.frames_out++;
+    sim_send_frame(e, peer, frame, n);
 }
 
 void handle_xfer(sim_engine *e, int peer, uint8_t cmd, const uint8_t *p, size_t n) {
@@ -491,24 +211,25 @@ void handle_xfer(sim_engine *e, int peer, uint8_t cmd, const uint8_t *p, size_t 
     case CMD_XFER_READ: {
         if (n != 4 || p[1] > XFER_MAX_WORDS) break;
         size_t count = p[1];
-        uint16_t start = be16(p + 2);
+        uint16_t start = be16_get(p + 2);
         std::vector<uint8_t> out(p, p + 4);
+        out.resize(4 + 2 * count);
         for (size_t i = 0; i < count; i++) {
             size_t id = size_t(start) + i;
-            put16(out, id < PARAM_COUNT ? stored.words[id] : 0);
+            be16_put(&out[4 + 2 * i], id < PARAM_COUNT ? stored.words[id] : 0);
         }
-        emit(e, peer, cmd, out);
+        sim_send(e, peer, cmd, out);
         return;
     }
     case CMD_XFER_WRITE: {
         if (n < 4 || n != 4 + 2 * size_t(p[1])) break;
         sim_xfer *x = staging(e, slot);
-        uint16_t start = be16(p + 2);
+        uint16_t start = be16_get(p + 2);
         for (size_t i = 0; i < p[1]; i++) {
             size_t id = size_t(start) + i;
-            if (id < PARAM_COUNT) x->scene.words[id] = be16(p + 4 + 2 * i);
+            if (id < PARAM_COUNT) x->scene.words[id] = be16_get(p + 4 + 2 * i);
         }
-        emit(e, peer, cmd, std::vector<uint8_t>(p, p + 4));
+        sim_send(e, peer, cmd, std::vector<uint8_t>(p, p + 4));
         return;
     }
     case CMD_XFER_FINISH: {
@@ -518,15 +239,16 @@ void handle_xfer(sim_engine *e, int peer, uint8_t cmd, const uint8_t *p, size_t 
         if (x.active) {
             if (sim_scene_checksum(x.scene.words) != x.scene.words[PARAM_LAST]) {
                 x.rejected = true;
-                logf(e, "stored scene %d: transfer refused, the words do not match their checksum", slot);
+                sim_engine_log(e, "stored scene %d: transfer refused, the words do not match their checksum",
+                               slot);
                 return;
             }
             stored = x.scene;
             x.active = false;
             e->dirty = true;
-            logf(e, "stored scene %d written", slot);
+            sim_engine_log(e, "stored scene %d written", slot);
         }
-        emit(e, peer, cmd, p, 1);
+        sim_send(e, peer, cmd, p, 1);
         return;
     }
     case CMD_XFER_NAME_READ:
@@ -536,7 +258,7 @@ void handle_xfer(sim_engine *e, int peer, uint8_t cmd, const uint8_t *p, size_t 
     case CMD_XFER_NAME_WRITE:
         if (n < 2 || p[1] >= SIM_STRIP_NAME_COUNT) break;
         sim_name_set(staging(e, slot)->scene.strip_names[p[1]], p + 2, n - 2);
-        emit(e, peer, cmd, p, 2);
+        sim_send(e, peer, cmd, p, 2);
         return;
     case CMD_XFER_SCENE_NAME_READ:
         if (n != 1) break;
@@ -544,7 +266,7 @@ void handle_xfer(sim_engine *e, int peer, uint8_t cmd, const uint8_t *p, size_t 
         return;
     case CMD_XFER_SCENE_NAME_WRITE:
         sim_name_set(staging(e, slot)->scene.name, p + 1, n - 1);
-        emit(e, peer, cmd, p, 1);
+        sim_send(e, peer, cmd, p, 1);
         return;
     default:
         break;
@@ -556,16 +278,16 @@ void send_media_stream(sim_engine *e, int peer, const std::vector<uint8_t> &stre
     std::vector<std::vector<uint8_t>> chunks;
     sim_media_chunks(stream, &chunks);
     for (const auto &c : chunks)
-        emit(e, peer, CMD_MEDIA_STATUS, c);
+        sim_send(e, peer, CMD_MEDIA_STATUS, c);
 }
 
 void send_media_status(sim_engine *e, int peer) {
     uint8_t p[MEDIA_STATUS_PAYLOAD];
     sim_media_status(&e->media, p);
-    emit(e, peer, CMD_MEDIA_STATUS, p, sizeof p);
+    sim_send(e, peer, CMD_MEDIA_STATUS, p, sizeof p);
     if (e->media.source == MEDIA_SRC_UDISK && e->media.song >= 0 && e->media.disk_present) {
         sim_media_position(&e->media, p);
-        emit(e, peer, CMD_MEDIA_STATUS, p, sizeof p);
+        sim_send(e, peer, CMD_MEDIA_STATUS, p, sizeof p);
     }
 }
 
@@ -583,7 +305,7 @@ void handle(sim_engine *e, int peer_id, sim_peer &peer, const uint8_t *frame, si
         std::string name = e->store.devname;
         id.insert(id.end(), name.begin(), name.end());
         id.push_back(0);
-        emit(e, peer_id, cmd, id);
+        sim_send(e, peer_id, cmd, id);
         return;
     }
     case CMD_SCENE_CALL:
@@ -595,7 +317,7 @@ void handle(sim_engine *e, int peer_id, sim_peer &peer, const uint8_t *frame, si
     case CMD_SCENE_SAVE:
         if (plen == 1 && valid_scene(p[0])) {
             sim_engine_scene_save(e, p[0]);
-            emit(e, peer_id, cmd, p, 1);
+            sim_send(e, peer_id, cmd, p, 1);
             return;
         }
         break;
@@ -621,7 +343,7 @@ void handle(sim_engine *e, int peer_id, sim_peer &peer, const uint8_t *frame, si
         if (plen >= 1 && valid_scene(p[0])) {
             sim_name_set(e->store.scenes[p[0] - 1].name, p + 1, plen - 1);
             e->dirty = true;
-            emit(e, peer_id, cmd, p, 1);
+            sim_send(e, peer_id, cmd, p, 1);
             return;
         }
         break;
@@ -635,32 +357,25 @@ void handle(sim_engine *e, int peer_id, sim_peer &peer, const uint8_t *frame, si
         if (plen >= 1 && p[0] < SIM_STRIP_NAME_COUNT) {
             sim_name_set(e->store.strip_names[p[0]], p + 1, plen - 1);
             e->dirty = true;
-            emit(e, peer_id, cmd, p, 1);
+            sim_send(e, peer_id, cmd, p, 1);
             return;
         }
         break;
     case CMD_PARAM_REPORT:
     case CMD_PANEL:
-        handle_echo(e, peer, frame, n);
+        sim_report_echoed(e, peer, frame, n);
         return;
     case CMD_WIFI_SCAN:
         if (plen == 0) {
-            std::vector<uint8_t> list = {0};
-            for (const std::string &name : e->wifi) {
-                if (list.size() + name.size() + 1 > SIM_TEXT_MAX || list[0] == 255) break;
-                list.insert(list.end(), name.begin(), name.end());
-                list.push_back(0);
-                list[0]++;
-            }
-            emit(e, peer_id, cmd, list);
+            sim_settings_wifi_scan(e, peer_id);
             return;
         }
         break;
     case CMD_SETTINGS:
-        handle_settings_read(e, peer_id, p, plen);
+        sim_settings_read(e, peer_id, p, plen);
         return;
     case CMD_COMMAND:
-        handle_command(e, peer_id, p, plen, now);
+        sim_settings_command(e, peer_id, p, plen, now);
         return;
     case CMD_XFER_READ:
     case CMD_XFER_WRITE:
@@ -690,6 +405,16 @@ void handle(sim_engine *e, int peer_id, sim_peer &peer, const uint8_t *frame, si
 }
 
 } // namespace
+
+void sim_engine_log(sim_engine *e, const char *fmt, ...) {
+    if (!e->log) return;
+    char line[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    e->log(line);
+}
 
 uint16_t sim_scene_checksum(const uint16_t *words) {
     uint8_t bytes[2 * PARAM_LAST];
@@ -736,8 +461,8 @@ void sim_engine_media_release(sim_engine *e, uint32_t now) {
     for (auto [id, v] : changed)
         e->store.image[id] = v;
     e->dirty = true;
-    logf(e, "media player released");
-    report_pairs(e, changed, now);
+    sim_engine_log(e, "media player released");
+    sim_report_pairs(e, changed, now);
 }
 
 std::vector<int> sim_engine_listeners(const sim_engine *e, uint32_t now) {
@@ -745,13 +470,6 @@ std::vector<int> sim_engine_listeners(const sim_engine *e, uint32_t now) {
     for (const auto &[id, p] : e->peers)
         if (alive(e, p, now)) ids.push_back(id);
     return ids;
-}
-
-size_t sim_engine_pending_reports(const sim_engine *e) {
-    size_t n = 0;
-    for (const auto &[id, p] : e->peers)
-        n += p.pending.size();
-    return n;
 }
 
 void sim_engine_receive(sim_engine *e, int peer, const uint8_t *frame, size_t n, uint32_t now) {
@@ -776,11 +494,11 @@ void sim_engine_tick(sim_engine *e, uint32_t now) {
     if (e->restarting) {
         if (int32_t(now - e->restart_end) < 0) return;
         e->restarting = false;
-        logf(e, "restarted");
-        report_pairs(e,
-                     {{PARAM_SCENE_CURRENT, e->store.image[PARAM_SCENE_CURRENT]},
-                      {PARAM_PANEL_LOCK, e->store.image[PARAM_PANEL_LOCK]}},
-                     now);
+        sim_engine_log(e, "restarted");
+        sim_report_pairs(e,
+                         {{PARAM_SCENE_CURRENT, e->store.image[PARAM_SCENE_CURRENT]},
+                          {PARAM_PANEL_LOCK, e->store.image[PARAM_PANEL_LOCK]}},
+                         now);
     }
 
     // A holder that went away leaves the player free for the others.
@@ -802,29 +520,7 @@ void sim_engine_tick(sim_engine *e, uint32_t now) {
         e->last_status = now;
     }
 
-    for (auto &[id, p] : e->peers) {
-        for (auto it = p.pending.begin(); it != p.pending.end();) {
-            if (int32_t(now - it->due) < 0) {
-                ++it;
-                continue;
-            }
-            if (it->sent >= e->cfg.report_tries) {
-                e->stats.expired++;
-                it = p.pending.erase(it);
-                continue;
-            }
-            sim_packet pkt;
-            pkt.peer = id;
-            pkt.len = it->len;
-            memcpy(pkt.bytes, it->bytes, it->len);
-            e->out.push_back(pkt);
-            e->stats.frames_out++;
-            e->stats.resent++;
-            it->sent++;
-            it->due = now + e->cfg.report_retry_ms;
-            ++it;
-        }
-    }
+    sim_reports_resend(e, now);
 }
 
 bool sim_engine_set(sim_engine *e, const std::vector<std::pair<uint16_t, uint16_t>> &pairs, uint32_t now) {
@@ -833,7 +529,7 @@ bool sim_engine_set(sim_engine *e, const std::vector<std::pair<uint16_t, uint16_
     for (const auto &[id, value] : pairs)
         e->store.image[id] = value;
     e->dirty = true;
-    report_pairs(e, pairs, now);
+    sim_report_pairs(e, pairs, now);
     return true;
 }
 
@@ -845,12 +541,12 @@ bool sim_engine_scene_call(sim_engine *e, int n, uint32_t now, int from_peer) {
     memcpy(e->store.strip_names, scene.strip_names, sizeof e->store.strip_names);
     e->store.image[PARAM_SCENE_CURRENT] = uint16_t(n);
     e->dirty = true;
-    logf(e, "scene %d called", n);
+    sim_engine_log(e, "scene %d called", n);
     if (from_peer != SIM_BROADCAST) {
         uint8_t b = uint8_t(n);
-        emit(e, from_peer, CMD_SCENE_CALL, &b, 1);
+        sim_send(e, from_peer, CMD_SCENE_CALL, &b, 1);
     }
-    report_pairs(e, {{PARAM_SCENE_CURRENT, uint16_t(n)}}, now);
+    sim_report_pairs(e, {{PARAM_SCENE_CURRENT, uint16_t(n)}}, now);
     return true;
 }
 
@@ -860,14 +556,14 @@ bool sim_engine_scene_save(sim_engine *e, int n) {
     memcpy(scene.words, e->store.image, sizeof scene.words);
     memcpy(scene.strip_names, e->store.strip_names, sizeof scene.strip_names);
     e->dirty = true;
-    logf(e, "scene %d saved", n);
+    sim_engine_log(e, "scene %d saved", n);
     return true;
 }
 
 void sim_engine_lock(sim_engine *e, bool locked, uint32_t now) {
     e->store.image[PARAM_PANEL_LOCK] = locked ? 1 : 0;
     e->dirty = true;
-    report_pairs(e, {{PARAM_PANEL_LOCK, e->store.image[PARAM_PANEL_LOCK]}}, now);
+    sim_report_pairs(e, {{PARAM_PANEL_LOCK, e->store.image[PARAM_PANEL_LOCK]}}, now);
 }
 
 void sim_engine_factory_reset(sim_engine *e, uint32_t now) {
@@ -878,7 +574,7 @@ void sim_engine_factory_reset(sim_engine *e, uint32_t now) {
     e->auth_failures = 0;
     e->auth_paused = false;
     e->dirty = true;
-    logf(e, "factory settings restored");
+    sim_engine_log(e, "factory settings restored");
     if (e->cfg.restart_ms > 0) {
         // The result goes out before the mixer falls silent for its restart.
         for (auto &[id, p] : e->peers)
@@ -888,17 +584,17 @@ void sim_engine_factory_reset(sim_engine *e, uint32_t now) {
         return;
     }
     // Word 2196 reported as changed makes every interface read the whole mixer again.
-    report_pairs(e,
-                 {{PARAM_SCENE_CURRENT, e->store.image[PARAM_SCENE_CURRENT]},
-                  {PARAM_PANEL_LOCK, e->store.image[PARAM_PANEL_LOCK]}},
-                 now);
+    sim_report_pairs(e,
+                     {{PARAM_SCENE_CURRENT, e->store.image[PARAM_SCENE_CURRENT]},
+                      {PARAM_PANEL_LOCK, e->store.image[PARAM_PANEL_LOCK]}},
+                     now);
 }
 
 void sim_engine_panel(sim_engine *e, uint16_t control, uint16_t value, uint32_t now) {
-    std::vector<uint8_t> payload;
-    put16(payload, control);
-    put16(payload, value);
-    report_to(e, CMD_PANEL, payload, sim_engine_listeners(e, now), now);
+    std::vector<uint8_t> payload(4);
+    be16_put(&payload[0], control);
+    be16_put(&payload[2], value);
+    sim_report_to(e, CMD_PANEL, payload, sim_engine_listeners(e, now), now);
 }
 
 void sim_engine_media_changed(sim_engine *e) {

@@ -11,6 +11,7 @@
 #include "link/frame.h"
 #include "model/device.h"
 #include "sim_media.h"
+#include "sim_reports.h"
 #include "sim_store.h"
 
 // The mixer's control service without its sockets: frames in, frames out. The server (sim_server)
@@ -30,7 +31,6 @@ constexpr uint16_t SIM_OWNER_HELD = 0x8000;
 constexpr uint16_t SIM_PANEL_KEY = 1, SIM_PANEL_ENCODER_BASE = 53;
 constexpr int SIM_PANEL_ENCODERS = 51; // controls 53 to 103
 constexpr size_t SIM_TEXT_MAX = FRAME_BUF_SIZE - 5;
-constexpr size_t SIM_PENDING_MAX = 256; // reports per client waiting for their echo
 
 struct sim_config {
     uint16_t device_code = DEVICE_CODE;
@@ -52,13 +52,6 @@ struct sim_packet {
     int peer;
     uint16_t len;
     uint8_t bytes[FRAME_BUF_SIZE];
-};
-
-struct sim_report {
-    uint16_t len;
-    uint8_t bytes[FRAME_BUF_SIZE];
-    uint32_t due;
-    int sent;
 };
 
 struct sim_peer {
@@ -144,10 +137,9 @@ void sim_engine_media_release(sim_engine *e, uint32_t now);
 
 // Peers that receive reports at this moment.
 std::vector<int> sim_engine_listeners(const sim_engine *e, uint32_t now);
-size_t sim_engine_pending_reports(const sim_engine *e);
 
-// "up" while the station joins a network of the scan list.
-std::string sim_engine_wifi_state(const sim_engine *e);
+// A line to the log, if the engine has one (for the engine's parts: settings, reports).
+void sim_engine_log(sim_engine *e, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // CRC of a stored scene's words 0 to 2605 as the transfer carries it in word 2606.
 uint16_t sim_scene_checksum(const uint16_t *words);
