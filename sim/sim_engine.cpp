@@ -35,26 +35,18 @@ int8_t meter_db(const sim_engine *e, int channel, bool on, uint32_t now) {
     return int8_t(std::lround(std::fmax(-60.0, std::fmin(18.0, db))));
 }
 
-bool strip_on(const sim_engine *e, uint8_t group, int index) {
-    if (group == STRIP_GROUP_INPUT) return e->store.image[INPUT_BASE + index * INPUT_SIZE + 6] != 0;
-    if (group == STRIP_GROUP_EFFECT) return e->store.image[EFFECT_BASE + index * EFFECT_SIZE + 1] != 0;
-    return e->store.image[OUTPUT_BASE + index * OUTPUT_SIZE + 2] != 0;
+bool strip_on(const sim_engine *e, const strip_ref &strip) {
+    return e->store.image[strip_mute_word(strip.group, strip.index)] != 0;
 }
 
-// Meter words hold two signed dB bytes: inputs in words 2-14, effects in the low bytes of 41 and
-// 42, outputs in 43-47; the remaining meter bytes move freely.
-uint16_t meter_word(const sim_engine *e, uint16_t id, uint32_t now) {
+// Meter words hold two signed dB bytes; a strip that is switched off reads silence, and the bytes
+// of no strip move freely.
+uint16_t meter_value(const sim_engine *e, uint16_t id, uint32_t now) {
     uint8_t b[2];
     for (int half = 0; half < 2; half++) {
         int ch = (id - SIM_METER_FIRST) * 2 + half;
-        bool on = true;
-        if (id <= 14) {
-            on = strip_on(e, STRIP_GROUP_INPUT, (id - 2) * 2 + half);
-        } else if ((id == 41 || id == 42) && half == 0) {
-            on = strip_on(e, STRIP_GROUP_EFFECT, id - 41);
-        } else if (id >= 43) {
-            on = strip_on(e, STRIP_GROUP_OUTPUT, (id - 43) * 2 + half);
-        }
+        strip_ref strip{};
+        const bool on = !meter_strip(id, half, &strip) || strip_on(e, strip);
         b[half] = uint8_t(meter_db(e, ch, on, now));
     }
     return uint16_t(b[0] | b[1] << 8);
@@ -133,7 +125,7 @@ void handle_write(sim_engine *e, int peer, const uint8_t *p, size_t n, uint32_t 
         e->stats.writes++;
         uint16_t stored;
         if (id >= SIM_METER_FIRST && id <= SIM_METER_LAST) {
-            stored = meter_word(e, id, now); // measured, not set
+            stored = meter_value(e, id, now); // measured, not set
         } else if (id == PARAM_FACTORY_RESET) {
             stored = value; // a command register: taken, never kept
             if (value == FACTORY_RESET_CONFIRM_WORD) reset = true;
@@ -482,7 +474,7 @@ void sim_engine_receive(sim_engine *e, int peer, const uint8_t *frame, size_t n,
 
 uint16_t sim_engine_word(const sim_engine *e, uint16_t id, uint32_t now) {
     if (id > PARAM_LAST) return 0;
-    if (id >= SIM_METER_FIRST && id <= SIM_METER_LAST) return meter_word(e, id, now);
+    if (id >= SIM_METER_FIRST && id <= SIM_METER_LAST) return meter_value(e, id, now);
     return e->store.image[id];
 }
 
