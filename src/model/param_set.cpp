@@ -110,12 +110,11 @@ static void dca_follow(ParamId id, uint16_t value) {
     if (param_strip_group(id) != STRIP_GROUP_DCA) return;
     unsigned slot = param_slot(id);
     if (slot > DCA_SOLO) return;
-    // DCA level, mute and solo drive the members' level, mute and solo.
-    int (*const member_slot_of[])(int) = {strip_level_slot, strip_mute_slot, strip_solo_slot};
+    // DCA level, mute and solo (slots 0-2, in role order) drive the members' level, mute and solo.
     strip_ref members[32];
     int n = dca_members(param_strip_index(id), members, 32);
     for (int k = 0; k < n; ++k) {
-        const int member_slot = member_slot_of[slot](members[k].group);
+        const int member_slot = strip_role_slot(members[k].group, static_cast<int>(slot));
         if (member_slot < 0) continue;
         ParamId w;
         if (!strip_word(members[k].group, members[k].index, member_slot, &w)) continue;

@@ -159,47 +159,24 @@ constexpr int eq_band_slot(int band0, int k, int field) {
 }
 
 // The level, mute and solo slots of any group (-1 where the group has none).
+inline constexpr int STRIP_ROLE_SLOTS[5][3] = {
+    {-1, -1, -1},                    // no group
+    {IN_LEVEL, IN_MUTE, IN_SOLO},    // input
+    {FX_LEVEL, FX_MUTE, FX_SOLO},    // effect
+    {OUT_LEVEL, OUT_MUTE, OUT_SOLO}, // output
+    {DCA_LEVEL, DCA_MUTE, DCA_SOLO}, // DCA
+};
+constexpr int strip_role_slot(int group, int role) {
+    return group > 0 && group <= STRIP_GROUP_DCA ? STRIP_ROLE_SLOTS[group][role] : -1;
+}
 constexpr int strip_level_slot(int group) {
-    switch (group) {
-    case STRIP_GROUP_INPUT:
-        return IN_LEVEL;
-    case STRIP_GROUP_EFFECT:
-        return FX_LEVEL;
-    case STRIP_GROUP_OUTPUT:
-        return OUT_LEVEL;
-    case STRIP_GROUP_DCA:
-        return DCA_LEVEL;
-    default:
-        return -1;
-    }
+    return strip_role_slot(group, 0);
 }
 constexpr int strip_mute_slot(int group) {
-    switch (group) {
-    case STRIP_GROUP_INPUT:
-        return IN_MUTE;
-    case STRIP_GROUP_EFFECT:
-        return FX_MUTE;
-    case STRIP_GROUP_OUTPUT:
-        return OUT_MUTE;
-    case STRIP_GROUP_DCA:
-        return DCA_MUTE;
-    default:
-        return -1;
-    }
+    return strip_role_slot(group, 1);
 }
 constexpr int strip_solo_slot(int group) {
-    switch (group) {
-    case STRIP_GROUP_INPUT:
-        return IN_SOLO;
-    case STRIP_GROUP_EFFECT:
-        return FX_SOLO;
-    case STRIP_GROUP_OUTPUT:
-        return OUT_SOLO;
-    case STRIP_GROUP_DCA:
-        return DCA_SOLO;
-    default:
-        return -1;
-    }
+    return strip_role_slot(group, 2);
 }
 
 constexpr ParamId strip_level_word(int group, int index) {
