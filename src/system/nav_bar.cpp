@@ -1,6 +1,6 @@
 #include "system/nav_bar.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "platform/asset.h"
 #include "system/device_list.h"
 #include "system/page_manager.h"
