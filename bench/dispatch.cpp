@@ -86,7 +86,7 @@ void BM_DispatchReadAnswers(benchmark::State &state) {
     engine_start();
     link_backend_replace(LINK_KIND_DEMO, &feed_backend);
     link_kind = LINK_KIND_DEMO;
-    link_open();
+    link_open(app_wake);
     // Four 245-byte frames fill the 1024-byte ring: one pass takes four frames.
     constexpr size_t FRAMES_PER_PASS = 4;
     g_feed.clear();
@@ -169,7 +169,7 @@ void BM_FullReadOverLoopbackUdp(benchmark::State &state) {
     link_kind = LINK_KIND_UDP;
     link_udp_set_port(r.port);
     link_set_peer(LOOPBACK);
-    link_open();
+    link_open(app_wake);
     app_sem_create();
 
     quiet_stdout quiet;

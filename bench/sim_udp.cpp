@@ -25,13 +25,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "link/device.h"
 #include "link/frame.h"
 #include "link/transport.h"
 #include "model/app_state.h"
 #include "model/commands.h"
 #include "model/dispatch.h"
 #include "model/engine.h"
-#include "model/device.h"
 #include "model/engine_slots.h"
 #include "model/param.h"
 #include "model/ui_hooks.h"
@@ -247,7 +247,7 @@ void engine_full_read(benchmark::State &state) {
     link_kind = LINK_KIND_UDP;
     link_udp_set_port(sim.port);
     link_set_peer(0x7F000001);
-    link_open();
+    link_open(app_wake);
     app_sem_create();
     uint32_t passes = 0;
     {

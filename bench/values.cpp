@@ -1,11 +1,11 @@
 // Value conversions, steps, texts and typed-entry parsing per second, with the heap allocations each
 // call makes (counted by the global operator new below; the text and conversion paths must show 0).
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "values/names.h"
 #include "values/param_parse.h"
-#include "values/value_ladder.h"
 #include "values/value_conv.h"
+#include "values/value_ladder.h"
 #include "values/value_step.h"
 #include "values/value_text.h"
 #include "values/value_type.h"

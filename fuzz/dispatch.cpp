@@ -122,7 +122,7 @@ void reset_engine() {
     link_backend_replace(LINK_KIND_UDP, &fake);
     link_backend_replace(LINK_KIND_SERIAL, &fake);
     link_kind = LINK_KIND_UDP;
-    link_open();
+    link_open(app_wake);
 }
 
 void fuzz_kv(const uint8_t *data, size_t size) {

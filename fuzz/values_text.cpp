@@ -6,7 +6,7 @@
 // Checks: texts stay within their 23 bytes and are valid UTF-8, the bare text is a prefix of the full
 // one, and a clamped parse lands inside the record's limits.
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "values/names.h"
 #include "values/param_parse.h"
 #include "values/value_text.h"

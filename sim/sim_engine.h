@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "link/device.h"
 #include "link/frame.h"
-#include "model/device.h"
 #include "sim_media.h"
 #include "sim_reports.h"
 #include "sim_store.h"

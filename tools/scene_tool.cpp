@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "model/scene_file.h"
 
 namespace {

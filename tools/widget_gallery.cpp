@@ -1,10 +1,9 @@
 // widget-gallery [out.png]: the mixer's own widgets with plausible values on one 1280 x 800 screen
 // on the dark page background, saved as a screenshot (default widget_gallery.png). Runs offscreen.
 // Pictures and the interface font come from the built-in asset volume.
-#include "app/core/lang.h"
 #include "asset_builtin.h"
+#include "base/lang.h"
 #include "platform/asset.h"
-#include "platform/gui/native_edit.h"
 #include "platform/tick.h"
 #include "widgets/channel_strip.h"
 #include "widgets/dyn_curve.h"
@@ -16,6 +15,7 @@
 #include "widgets/level_meter.h"
 #include "widgets/lvq/lvq.h"
 #include "widgets/lvq/test_support.h"
+#include "widgets/native_edit.h"
 #include "widgets/text_entry.h"
 #include "widgets/turntable.h"
 #include "widgets/ui_toolkit.h"

@@ -4,8 +4,8 @@
 // meter moving, then the repaint of what changed), a mixer-side fader word arriving, and the
 // layout pass of the whole window.
 #include "app/app_main.h"
-#include "app/core/lang.h"
 #include "asset_builtin.h"
+#include "base/lang.h"
 #include "link/transport.h"
 #include "model/app_state.h"
 #include "model/dispatch.h"
@@ -13,10 +13,10 @@
 #include "model/ui_hooks.h"
 #include "pages/layer_page.h"
 #include "platform/asset.h"
-#include "platform/gui/native_edit.h"
 #include "platform/tick.h"
 #include "system/page_manager.h"
 #include "widgets/lvq/lvq.h"
+#include "widgets/native_edit.h"
 #include "widgets/ui_toolkit.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 #include "app/app_main.h"
 
-#include "app/core/lang.h"
 #include "app/core/supervision.h"
 #include "app/loading_overlay.h"
 #include "app/rejected_notice.h"
 #include "app/startup_trace.h"
 #include "app/tour.h"
+#include "base/lang.h"
 #include "link/discovery.h"
 #include "link/frame.h"
 #include "link/transport.h"
@@ -18,22 +18,22 @@
 #include "model/param.h"
 #include "model/scene_store.h"
 #include "model/ui_hooks.h"
+#include "pages/devinfo_page.h"
+#include "pages/pages.h"
 #include "platform/asset.h"
-#include "platform/gui/native_edit.h"
 #include "platform/hostinfo.h"
 #include "platform/settings.h"
 #include "platform/tick.h"
-#include "pages/devinfo_page.h"
 #include "system/device_list.h"
 #include "system/lock_screen.h"
-#include "system/password_dialog.h"
-#include "system/reset_dialog.h"
 #include "system/nav_bar.h"
 #include "system/page_manager.h"
+#include "system/password_dialog.h"
+#include "system/reset_dialog.h"
 #include "system/scene_file_dialogs.h"
-#include "system/pages.h"
 #include "widgets/lvq/lvq.h"
 #include "widgets/lvq/widgets/label.h"
+#include "widgets/native_edit.h"
 #include "widgets/text_entry.h"
 #include "widgets/ui_toolkit.h"
 
@@ -198,7 +198,7 @@ void app_build_ui() {
     param_defaults_build(param_image, PARAM_COUNT);
     engine_init();
     media_init();
-    link_open();
+    link_open(app_wake);
     app_hooks_install();
     // every page switch closes the typed entry and the edit icon
     text_entry_install_page_hooks();

@@ -1,6 +1,6 @@
 #include "app/loading_overlay.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/lvq/widgets/spinner.h"
 #include "widgets/ui_toolkit.h"

@@ -1,6 +1,6 @@
 #include "app/rejected_notice.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/ui_toolkit.h"
 

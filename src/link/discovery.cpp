@@ -1,7 +1,7 @@
 #include "link/discovery.h"
 
+#include "link/device.h"
 #include "link/frame.h"
-#include "model/device.h"
 #include "platform/tick.h"
 #include "platform/utf8.h"
 

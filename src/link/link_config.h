@@ -2,7 +2,7 @@
 #include <cstdint>
 
 // Transport settings fixed at build time (-DKTM20_LINK_KIND=..., -DKTM20_SERIAL_PORT="...").
-// The UDP and TCP ports are in model/device.h, shared with the simulator.
+// The UDP and TCP ports are in link/device.h, shared with the simulator.
 
 #ifndef KTM20_LINK_KIND
 #define KTM20_LINK_KIND 2 // 1 serial, 2 UDP, 3 TCP, 4 demo, 5 none

@@ -2,7 +2,6 @@
 #include "link/rx_queue.h"
 #include "link/serial.h"
 #include "link/transport.h"
-#include "model/app_state.h"
 
 #include <cstdio>
 #include <string>
@@ -17,7 +16,7 @@ std::string g_port_name = LINK_SERIAL_PORT;
 
 void queue_bytes(serial_port *, const uint8_t *bytes, size_t n) {
     rx_queue_push_bytes(&g_queue, bytes, n);
-    app_wake();
+    link_wake_receiver();
 }
 
 void serial_link_open() {

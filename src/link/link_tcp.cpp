@@ -1,7 +1,7 @@
+#include "link/device.h"
 #include "link/link_config.h"
 #include "link/net.h"
 #include "link/transport.h"
-#include "model/device.h"
 #include "platform/tick.h"
 
 #include <new>

@@ -1,9 +1,8 @@
+#include "link/device.h"
 #include "link/link_config.h"
 #include "link/net.h"
 #include "link/rx_queue.h"
 #include "link/transport.h"
-#include "model/app_state.h"
-#include "model/device.h"
 #include "platform/thread.h"
 
 #include <atomic>
@@ -38,7 +37,7 @@ void udp_reader(void *arg) {
         uint32_t peer = peer_address.load(std::memory_order_acquire);
         if (peer == 0 || from != peer) continue;
         rx_queue_push_bytes(&st->queue, st->datagram, static_cast<size_t>(n));
-        app_wake();
+        link_wake_receiver();
     }
 }
 

@@ -1,8 +1,12 @@
 #include "link/transport.h"
 
-#include "model/app_state.h"
+#include "link/link_config.h"
+
+int link_kind = LINK_KIND_DEFAULT;
 
 std::atomic<uint32_t> peer_address{0};
+
+static std::atomic<link_wake_fn> g_wake{nullptr};
 
 void link_set_peer(uint32_t address) {
     peer_address.store(address, std::memory_order_release);
@@ -39,10 +43,15 @@ const link_backend *link_backend_replace(int kind, const link_backend *backend) 
     return previous;
 }
 
-void link_open() {
+void link_open(link_wake_fn wake) {
+    g_wake.store(wake, std::memory_order_release);
     frame_set_transport_send(link_send);
     const link_backend *b = link_backend_of(link_kind);
     if (b->open) b->open();
+}
+
+void link_wake_receiver() {
+    if (link_wake_fn wake = g_wake.load(std::memory_order_acquire)) wake();
 }
 
 void link_send(const uint8_t *bytes, size_t n) {

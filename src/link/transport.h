@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "link/frame.h"
+#include "link/link_kind.h"
 
 // The transports. Each link_kind has one backend record, chosen per call by link_kind, so that
 // switching link_kind to 5 (a rejected mixer) silences every transport call at once.
@@ -29,8 +30,15 @@ const link_backend *link_backend_of(int kind);
 // Tests put a fake transport in place this way.
 const link_backend *link_backend_replace(int kind, const link_backend *backend);
 
-// Opens the transport of link_kind and routes frame_send to it.
-void link_open();
+// Called by the reader threads whenever they queued received bytes, so that the main loop
+// drains them; must be safe from any thread.
+using link_wake_fn = void (*)();
+
+// Opens the transport of link_kind and routes frame_send to it. wake is kept for every later
+// reception (the one given last counts); null: nobody is woken.
+void link_open(link_wake_fn wake);
+// Calls the wake function given to link_open, if any. Safe from any thread; for the backends.
+void link_wake_receiver();
 void link_send(const uint8_t *bytes, size_t n);
 size_t link_receive(byte_ring *ring);
 void link_close();

@@ -1,11 +1,10 @@
 #include "model/app_state.h"
 
+#include "link/device.h"
 #include "link/link_config.h"
 #include "link/transport.h"
-#include "model/device.h"
 #include "model/ui_hooks.h"
 
-int link_kind = LINK_KIND_DEFAULT;
 bool link_online = false;
 uint32_t link_last_rx_ms = 0;
 bool link_was_online = false;

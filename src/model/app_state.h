@@ -2,20 +2,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "link/link_kind.h"
 #include "platform/sem.h"
 
-// Application state shared by the start-up code, the supervision, the transports and the
-// dispatcher. Main thread only, except rx_sem (released by the reader threads).
+// Application state shared by the start-up code, the supervision and the dispatcher. Main thread
+// only, except rx_sem (released through app_wake by the transports' reader threads). The
+// transport in use, link_kind, belongs to the link (link/link_kind.h); it is 5 once the mixer is
+// rejected and app_state_reset puts it back too.
 
-enum : int {
-    LINK_KIND_SERIAL = 1,
-    LINK_KIND_UDP = 2,
-    LINK_KIND_TCP = 3,
-    LINK_KIND_DEMO = 4,
-    LINK_KIND_NONE = 5,
-};
-
-extern int link_kind;            // transport in use; 5 once the mixer is rejected
 extern bool link_online;         // set by the dispatcher on every cmd 6 frame
 extern uint32_t link_last_rx_ms; // tick of the last cmd 6 frame
 extern bool link_was_online;     // link_online as the previous supervision pass saw it

@@ -1,6 +1,6 @@
 #include "model/dispatch.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "link/frame.h"
 #include "link/transport.h"
 #include "model/app_state.h"

@@ -1,6 +1,6 @@
 #include "model/names.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "model/commands.h"
 #include "platform/utf8.h"
 

@@ -1,8 +1,8 @@
 #include "model/param_set.h"
 
+#include "link/device.h"
 #include "link/frame.h"
 #include "model/commands.h"
-#include "model/device.h"
 #include "model/engine_slots.h"
 #include "model/ui_hooks.h"
 #include "model/strip.h"

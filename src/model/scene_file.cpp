@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link/device.h"
 #include "link/frame.h"
-#include "model/device.h"
 
 static const char HEX_DIGITS[] = "0123456789ABCDEF";
 

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "link/frame.h"
 #include "model/commands.h"
 #include "model/param.h"

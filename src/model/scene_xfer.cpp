@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "link/frame.h"
 #include "model/commands.h"
 #include "model/engine_slots.h"

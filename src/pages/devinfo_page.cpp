@@ -1,6 +1,6 @@
 #include "pages/devinfo_page.h"
 
-#include "app/core/version.h"
+#include "base/version.h"
 #include "model/commands.h"
 #include "system/dialog_kit.h"
 #include "system/lock_screen.h"

@@ -1,6 +1,6 @@
 #include "pages/input_page.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "model/commands.h"
 #include "model/names.h"
 #include "model/panel.h"

@@ -1,6 +1,6 @@
 #include "pages/setting_page.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "model/panel.h"
 #include "platform/asset.h"
 #include "widgets/lvq/lvq.h"

@@ -1,6 +1,6 @@
 #include "system/device_list.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "link/discovery.h"
 #include "link/transport.h"
 #include "model/app_state.h"

@@ -1,9 +1,9 @@
 #include "system/dialog_kit.h"
 
-#include "app/core/lang.h"
-#include "platform/gui/native_secret_edit.h"
+#include "base/lang.h"
 #include "widgets/lvq/widgets/button.h"
 #include "widgets/lvq/widgets/label.h"
+#include "widgets/native_secret_edit.h"
 #include "widgets/ui_toolkit.h"
 
 using namespace lvq;

@@ -1,6 +1,6 @@
 #include "system/lock_screen.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "model/app_state.h"
 #include "model/commands.h"
 #include "model/param.h"

@@ -1,6 +1,6 @@
 #include "system/nav_bar.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "model/strip.h"
 #include "platform/asset.h"
 #include "system/device_list.h"

@@ -1,6 +1,6 @@
 #include "system/page_manager.h"
 
-#include "platform/gui/native_edit.h"
+#include "widgets/text_entry.h"
 
 #include <algorithm>
 #include <new>
@@ -9,8 +9,6 @@
 using namespace lvq;
 
 const page_ops *page_table[PAGE_COUNT] = {};
-void (*ui_edit_icon_hide_fn)() = nullptr;
-void (*ui_text_entry_cancel_fn)() = native_edit_hide;
 Obj *ui_main_manager = nullptr;
 Obj *ui_root = nullptr;
 

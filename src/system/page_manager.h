@@ -42,17 +42,12 @@ struct page_ops {
 
 // Indexed by page id; ids without a record stay null.
 extern const page_ops *page_table[PAGE_COUNT];
-// Stores every page's record at its id. Runs once at start-up, before any manager exists.
-void page_ops_register_all();
 // One record at its own id (ids outside 0..27 are ignored); tests register their own pages.
 void page_ops_register(const page_ops *ops);
 void page_table_clear();
 
-// What a switch closes first, so that no edit icon or text editor survives it. The text-entry
-// module fills these; until then the host text box is simply hidden.
-extern void (*ui_edit_icon_hide_fn)();
-extern void (*ui_text_entry_cancel_fn)();
-
+// A switch first calls the text entry's two switch hooks (widgets/text_entry.h), so that no edit
+// icon or text editor survives it.
 lvq::Obj *page_manager_create(lvq::Obj *parent, const int32_t *ids, int32_t count);
 int page_manager_switch(lvq::Obj *manager, int32_t id, int32_t argument);
 const page_ops *page_manager_current(lvq::Obj *manager, lvq::Obj **container);

@@ -1,6 +1,6 @@
 #include "system/reset_dialog.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "model/param_set.h"
 #include "system/dialog_kit.h"
 #include "widgets/lvq/widgets/label.h"

@@ -1,6 +1,6 @@
 #include "system/scene_file_dialogs.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "model/scene_file.h"
 #include "model/scene_store.h"
 #include "model/scene_xfer.h"

@@ -1,6 +1,6 @@
 #include "values/names.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "values/value_conv.h"
 #include "values/value_type.h"
 

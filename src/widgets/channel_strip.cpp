@@ -1,6 +1,6 @@
 #include "widgets/channel_strip.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "values/value_str.h"
 #include "widgets/card_style.h"
 #include "widgets/fader.h"

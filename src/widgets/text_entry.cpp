@@ -1,12 +1,11 @@
 #include "widgets/text_entry.h"
 
-#include "platform/gui/native_edit.h"
-#include "platform/gui/native_secret_edit.h"
-#include "system/page_manager.h"
 #include "widgets/lvq/display.h"
 #include "widgets/lvq/img.h"
 #include "widgets/lvq/style.h"
 #include "widgets/lvq/widgets/image.h"
+#include "widgets/native_edit.h"
+#include "widgets/native_secret_edit.h"
 
 #include <QPointer>
 #include <QString>
@@ -185,6 +184,9 @@ bool pick_area(const Area *rect, const Obj *target, Area *out) {
 }
 
 } // namespace
+
+void (*ui_edit_icon_hide_fn)() = nullptr;
+void (*ui_text_entry_cancel_fn)() = native_edit_hide;
 
 void text_entry_install_page_hooks() {
     ui_edit_icon_hide_fn = edit_icon_hide;

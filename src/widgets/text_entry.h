@@ -9,9 +9,9 @@
 // same kind of target as the editor.
 //
 // The backdrop, the icon and the host box are made on first use (again after the display was
-// replaced). Every page switch closes both editor and icon: text_entry_install_page_hooks() puts
-// edit_icon_hide and text_entry_cancel into the page manager's two switch hooks; opening an editor
-// or showing the icon does it too.
+// replaced). Every page switch closes both editor and icon: the page manager calls the two switch
+// hooks below, and text_entry_install_page_hooks() puts edit_icon_hide and text_entry_cancel into
+// them; opening an editor or showing the icon does it too.
 #include "widgets/lvq/obj.h"
 
 #include <cstddef>
@@ -64,7 +64,12 @@ lvq::Obj *text_entry_backdrop();
 // The icon object (null until first shown); for tests and pages that check it.
 lvq::Obj *edit_icon_obj();
 
-// Puts edit_icon_hide and text_entry_cancel into the page manager's switch hooks.
+// What a page switch closes first, so that no edit icon or text editor survives it; the page
+// manager calls both (when set) on every switch. Until text_entry_install_page_hooks() fills them
+// the host text box is simply hidden. Tests put their own functions here.
+extern void (*ui_edit_icon_hide_fn)();
+extern void (*ui_text_entry_cancel_fn)();
+// Puts edit_icon_hide and text_entry_cancel into the switch hooks.
 void text_entry_install_page_hooks();
 
 // Cleans typed text in place so that only whole, valid UTF-8 characters remain: carriage returns,

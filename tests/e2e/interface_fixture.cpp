@@ -1,7 +1,7 @@
 #include "interface_fixture.h"
 
-#include "app/core/lang.h"
 #include "app/core/supervision.h"
+#include "base/lang.h"
 #include "link/discovery.h"
 #include "link/transport.h"
 #include "model/app_state.h"
@@ -11,10 +11,10 @@
 #include "model/panel.h"
 #include "model/scene_store.h"
 #include "model/ui_hooks.h"
-#include "platform/gui/native_edit.h"
 #include "platform/sched.h"
 #include "system/page_manager.h"
 #include "widgets/lvq/test_support.h"
+#include "widgets/native_edit.h"
 #include "widgets/ui_toolkit.h"
 
 namespace e2e {

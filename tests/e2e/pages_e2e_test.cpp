@@ -4,8 +4,8 @@
 #include "interface_fixture.h"
 
 #include "app/app_main.h"
-#include "app/core/lang.h"
 #include "app/core/supervision.h"
+#include "base/lang.h"
 #include "link/frame.h"
 #include "link/transport.h"
 #include "model/app_state.h"
@@ -18,7 +18,6 @@
 #include "model/ui_hooks.h"
 #include "pages/home_page.h"
 #include "pages/layer_page.h"
-#include "platform/gui/native_edit.h"
 #include "platform/sched.h"
 #include "platform/sem.h"
 #include "platform/tick.h"
@@ -30,6 +29,7 @@
 #include "widgets/lvq/lvq.h"
 #include "widgets/lvq/test_support.h"
 #include "widgets/lvq/widgets/label.h"
+#include "widgets/native_edit.h"
 #include "widgets/ui_toolkit.h"
 
 #include <gtest/gtest.h>

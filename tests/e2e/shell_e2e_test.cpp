@@ -3,10 +3,10 @@
 #include "interface_fixture.h"
 
 #include "app/app_main.h"
-#include "app/core/lang.h"
 #include "app/core/supervision.h"
 #include "app/loading_overlay.h"
 #include "app/rejected_notice.h"
+#include "base/lang.h"
 #include "link/discovery.h"
 #include "link/transport.h"
 #include "model/app_state.h"
@@ -16,7 +16,6 @@
 #include "model/panel.h"
 #include "model/scene_store.h"
 #include "model/ui_hooks.h"
-#include "platform/gui/native_edit.h"
 #include "platform/sched.h"
 #include "platform/tick.h"
 #include "system/device_list.h"
@@ -25,6 +24,7 @@
 #include "widgets/lvq/lvq.h"
 #include "widgets/lvq/test_support.h"
 #include "widgets/lvq/widgets/label.h"
+#include "widgets/native_edit.h"
 #include "widgets/ui_toolkit.h"
 
 #include <gtest/gtest.h>

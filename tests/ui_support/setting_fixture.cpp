@@ -1,8 +1,8 @@
 #include "setting_fixture.h"
 
 #include "app/app_main.h"
-#include "app/core/lang.h"
 #include "app/core/supervision.h"
+#include "base/lang.h"
 #include "link/frame.h"
 #include "link/transport.h"
 #include "model/app_state.h"
@@ -13,9 +13,9 @@
 #include "model/scene_store.h"
 #include "model/scene_xfer.h"
 #include "model/ui_hooks.h"
-#include "platform/gui/native_edit.h"
 #include "system/page_manager.h"
 #include "widgets/lvq/widgets/label.h"
+#include "widgets/native_edit.h"
 #include "widgets/text_entry.h"
 #include "widgets/ui_toolkit.h"
 

@@ -1,7 +1,7 @@
 #include "ui_env.h"
 
-#include "app/core/lang.h"
 #include "asset_builtin.h"
+#include "base/lang.h"
 #include "platform/asset.h"
 #include "platform/sched.h"
 #include "platform/tick.h"

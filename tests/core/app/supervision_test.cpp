@@ -74,7 +74,7 @@ struct Supervision : ::testing::Test {
         link_kind = LINK_KIND_UDP;
         for (int k = 1; k <= 5; ++k)
             link_backend_replace(k, &fake_backend);
-        link_open();
+        link_open(app_wake);
         g_sent.clear();
         g_events.clear();
         g_closes = 0;

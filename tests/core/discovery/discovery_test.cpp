@@ -1,8 +1,8 @@
 #include "link/discovery.h"
 
+#include "link/device.h"
 #include "link/frame.h"
 #include "link/net.h"
-#include "model/device.h"
 
 #include <gtest/gtest.h>
 

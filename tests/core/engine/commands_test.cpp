@@ -1,6 +1,6 @@
 #include "engine_fixture.h"
 
-#include "model/device.h"
+#include "link/device.h"
 #include "values/value_step.h"
 
 #include <set>

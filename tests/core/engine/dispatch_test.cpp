@@ -1,8 +1,8 @@
 #include "engine_fixture.h"
 
-#include "model/device.h"
-#include "model/kv.h"
+#include "link/device.h"
 #include "link/rx_queue.h"
+#include "model/kv.h"
 
 #include <cstring>
 

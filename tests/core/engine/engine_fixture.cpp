@@ -128,7 +128,7 @@ void Engine::SetUp() {
     link_backend_replace(LINK_KIND_UDP, &fake_backend);
     link_backend_replace(LINK_KIND_SERIAL, &fake_backend);
     link_kind = LINK_KIND_UDP;
-    link_open();
+    link_open(app_wake);
 }
 
 void Engine::TearDown() {

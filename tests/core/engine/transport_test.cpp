@@ -160,7 +160,7 @@ struct UdpLink : ::testing::Test {
         link_kind = LINK_KIND_UDP;
         link_set_peer(0);
         link_udp_set_port(mixer.port);
-        link_open();
+        link_open(app_wake);
     }
     void TearDown() override {
         link_close();
@@ -232,7 +232,7 @@ TEST_F(UdpLink, kind_none_silences_send_and_receive) {
 TEST(UdpLinkClose, close_ends_the_reader_and_a_second_close_does_nothing) {
     app_state_reset();
     link_kind = LINK_KIND_UDP;
-    link_open();
+    link_open(app_wake);
     EXPECT_EQ(link_udp_local_port(), 0);
     link_close();
     link_close();
@@ -294,7 +294,7 @@ struct TcpLink : ::testing::Test {
 TEST_F(TcpLink, refused_connection_goes_idle_and_retries_after_5001_ms) {
     link_tcp_set_target(LOOPBACK, closed_port());
     uint32_t before = link_tcp_connect_count();
-    link_open();
+    link_open(app_wake);
     EXPECT_EQ(link_tcp_connect_count(), before + 1);
     ASSERT_TRUE(poll_until_not(TCP_CONNECTING));
     EXPECT_EQ(link_tcp_state(), TCP_IDLE);
@@ -318,7 +318,7 @@ TEST_F(TcpLink, connect_that_hangs_is_abandoned_and_repeated_after_2001_ms) {
     }
     link_tcp_set_target(LOOPBACK, server.port);
     uint32_t before = link_tcp_connect_count();
-    link_open();
+    link_open(app_wake);
     for (int k = 0; k < 50; ++k)
         link_receive(&rx_ring);
     if (link_tcp_state() != TCP_CONNECTING) {
@@ -342,7 +342,7 @@ TEST_F(TcpLink, connected_link_moves_exactly_the_received_bytes_and_sends_frames
     tcp_listener server(4);
     ASSERT_NE(server.port, 0);
     link_tcp_set_target(LOOPBACK, server.port);
-    link_open();
+    link_open(app_wake);
     int peer = server.accept_one();
     ASSERT_GE(peer, 0);
     ASSERT_TRUE(poll_until_not(TCP_CONNECTING));
@@ -370,7 +370,7 @@ TEST_F(TcpLink, connected_link_moves_exactly_the_received_bytes_and_sends_frames
 
 TEST_F(TcpLink, closed_link_stays_closed) {
     link_tcp_set_target(LOOPBACK, closed_port());
-    link_open();
+    link_open(app_wake);
     link_close();
     EXPECT_EQ(link_tcp_state(), TCP_CLOSED);
     uint32_t count = link_tcp_connect_count();
@@ -421,7 +421,7 @@ TEST_F(SerialLink, opens_at_128000_and_carries_bytes_both_ways) {
     link_serial_set_port_name(slave.c_str());
     link_kind = LINK_KIND_SERIAL;
     testing::internal::CaptureStdout();
-    link_open();
+    link_open(app_wake);
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(out, "open serial port '" + slave + "' success!\r\n");
 
@@ -445,7 +445,7 @@ TEST_F(SerialLink, open_failure_is_reported_and_later_calls_do_nothing) {
     link_serial_set_port_name("COM8");
     link_kind = LINK_KIND_SERIAL;
     testing::internal::CaptureStdout();
-    link_open();
+    link_open(app_wake);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "open serial port 'COM8' fail\r\n");
     const uint8_t frame[] = {0x80, 0x04, 0x00, 0x00, 0x25, 0x68};
     link_send(frame, sizeof frame);

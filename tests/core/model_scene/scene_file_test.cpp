@@ -1,5 +1,5 @@
+#include "link/device.h"
 #include "link/frame.h"
-#include "model/device.h"
 #include "model/scene_file.h"
 
 #include <cjson/cJSON.h>

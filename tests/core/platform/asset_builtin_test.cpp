@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/lang.h"
 #include "asset_builtin.h"
+#include "base/lang.h"
 #include "platform/asset.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/core/lang.h"
+#include "base/lang.h"
 
 #include <gtest/gtest.h>
 

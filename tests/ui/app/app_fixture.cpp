@@ -1,8 +1,8 @@
 #include "app_fixture.h"
 
 #include "app/app_main.h"
-#include "app/core/lang.h"
 #include "app/core/supervision.h"
+#include "base/lang.h"
 #include "model/app_state.h"
 #include "model/commands.h"
 #include "model/engine_slots.h"
@@ -10,8 +10,9 @@
 #include "model/scene_store.h"
 #include "model/ui_hooks.h"
 #include "platform/asset.h"
-#include "platform/gui/native_edit.h"
 #include "system/page_manager.h"
+#include "widgets/native_edit.h"
+#include "widgets/text_entry.h"
 #include "widgets/ui_toolkit.h"
 
 #ifdef KTM20_HAVE_ASSET_VOLUME

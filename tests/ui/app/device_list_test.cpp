@@ -1,11 +1,11 @@
 #include "app_fixture.h"
 
+#include "link/device.h"
 #include "link/discovery.h"
 #include "link/frame.h"
 #include "link/net.h"
 #include "model/app_state.h"
 #include "model/commands.h"
-#include "model/device.h"
 #include "system/device_list.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/ui_toolkit.h"

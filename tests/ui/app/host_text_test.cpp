@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 
-#include "platform/gui/native_edit.h"
 #include "system/page_manager.h"
+#include "widgets/native_edit.h"
 #include "widgets/ui_toolkit.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "app_fixture.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "model/app_state.h"
 #include "system/device_list.h"
 #include "system/nav_bar.h"

@@ -1,7 +1,9 @@
 #include "app_fixture.h"
 
-#include "platform/gui/native_edit.h"
+#include "pages/pages.h"
 #include "system/page_manager.h"
+#include "widgets/native_edit.h"
+#include "widgets/text_entry.h"
 
 #include <string>
 #include <vector>

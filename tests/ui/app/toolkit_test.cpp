@@ -1,9 +1,9 @@
 #include "app_fixture.h"
 
+#include "base/lang.h"
 #include "widgets/lvq/widgets/button.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/ui_toolkit.h"
-#include "app/core/lang.h"
 
 #include <QFontMetrics>
 

@@ -1,6 +1,6 @@
 #include "entry_fixture.h"
 
-#include "platform/gui/native_secret_edit.h"
+#include "widgets/native_secret_edit.h"
 #include "widgets/text_entry.h"
 
 #include <QCoreApplication>

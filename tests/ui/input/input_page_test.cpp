@@ -9,7 +9,7 @@
 #include "pages/input_page.h"
 #include "pages/strip_meter.h"
 #include "system/page_manager.h"
-#include "system/pages.h"
+#include "pages/pages.h"
 #include "values/names.h"
 #include "values/param_parse.h"
 #include "values/value_conv.h"

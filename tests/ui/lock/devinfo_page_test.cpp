@@ -1,6 +1,6 @@
 #include "lock_fixture.h"
 
-#include "app/core/version.h"
+#include "base/version.h"
 #include "link/frame.h"
 #include "pages/devinfo_page.h"
 #include "widgets/lvq/widgets/label.h"

@@ -1,6 +1,6 @@
 #include "lock_fixture.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "pages/lang_page.h"
 #include "pages/setting_page.h"
 #include "platform/settings.h"

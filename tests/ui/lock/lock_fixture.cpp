@@ -3,9 +3,9 @@
 #include "link/frame.h"
 #include "model/dispatch.h"
 #include "pages/setting_page.h"
-#include "platform/gui/native_secret_edit.h"
 #include "platform/settings.h"
 #include "widgets/lvq/widgets/label.h"
+#include "widgets/native_secret_edit.h"
 #include "widgets/text_entry.h"
 #include "widgets/ui_toolkit.h"
 

@@ -1,7 +1,7 @@
 #include "lock_fixture.h"
 
+#include "link/device.h"
 #include "link/frame.h"
-#include "model/device.h"
 #include "model/param.h"
 #include "pages/devinfo_page.h"
 #include "pages/setting_page.h"

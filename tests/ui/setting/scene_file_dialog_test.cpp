@@ -3,7 +3,7 @@
 // reach the import.
 #include "setting_fixture.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "model/param.h"
 #include "model/scene_file.h"
 #include "model/scene_store.h"

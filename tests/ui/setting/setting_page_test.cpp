@@ -1,6 +1,6 @@
 #include "setting_fixture.h"
 
-#include "app/core/lang.h"
+#include "base/lang.h"
 #include "model/ui_hooks.h"
 #include "pages/scene_page.h"
 #include "pages/setting_page.h"

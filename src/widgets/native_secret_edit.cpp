@@ -1,4 +1,4 @@
-#include "platform/gui/native_secret_edit.h"
+#include "widgets/native_secret_edit.h"
 
 #include "platform/utf8.h"
 #include "widgets/lvq/display.h"

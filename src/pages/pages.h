@@ -1,6 +1,6 @@
 #pragma once
 // The page_ops record of every page, each defined by its page's module. Pages whose modules do
-// not exist yet are placeholders that show their name (system/page_placeholders.cpp).
+// not exist yet are placeholders that show their name (pages/page_placeholders.cpp).
 #include "system/page_manager.h"
 
 extern const page_ops page_home_ops;
@@ -17,6 +17,10 @@ extern const page_ops page_set_lang_ops;
 extern const page_ops page_set_sys_ops;
 extern const page_ops page_charts_ops;
 extern const page_ops page_outcomp_ops;
+
+// Stores every page's record at its id (page_ops_register). Runs once at start-up, before any
+// manager exists.
+void page_ops_register_all();
 
 // The strip, bus or unit that the input, output or effects page shows (the argument it was last
 // entered with); -1 for other pages and before the first visit.

@@ -1,4 +1,4 @@
-#include "app/core/lang.h"
+#include "base/lang.h"
 
 #include <cstring>
 

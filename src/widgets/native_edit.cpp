@@ -1,4 +1,4 @@
-#include "platform/gui/native_edit.h"
+#include "widgets/native_edit.h"
 
 #include "platform/utf8.h"
 #include "widgets/lvq/display.h"

@@ -1,4 +1,4 @@
-#include "system/pages.h"
+#include "pages/pages.h"
 
 void page_ops_register_all() {
     static const page_ops *const ALL[] = {

@@ -3,7 +3,7 @@
 // (output) holds it below its name, with the sub-page's stand-in in it; the settings
 // page (pages/setting_page.cpp) holds the stand-ins of its sub-pages the same way.
 #include "pages/input_page.h"
-#include "system/pages.h"
+#include "pages/pages.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/ui_toolkit.h"
 
