@@ -2,7 +2,6 @@
 
 #include "model/param.h"
 #include "model/param_set.h"
-#include "model/ui_hooks.h"
 #include "system/page_manager.h"
 #include "values/param_parse.h"
 #include "values/value_text.h"
@@ -124,14 +123,9 @@ const Area *entry_area(const step_control *c, const Obj *target) {
 void value_typed(Obj *, uint16_t id, uint8_t, void *user_data, const char *text) {
     const step_controls *sc = static_cast<const step_controls *>(user_data);
     if (!sc || id >= PARAM_COUNT) return;
-    const uint16_t word = param_parse_text(text, id, sc->step_mode);
-    // A text the parser rejects gives back the current word: nothing to store, the shown value
-    // stays what the mixer has.
-    if (word == param_get(id)) {
-        ui_notify_param(id);
-        return;
-    }
-    param_set_notify(id, word);
+    // Stored and sent even when it equals the current word (a text the parser refuses gives that
+    // back): typing a value again repairs a mixer that missed a write.
+    param_set_notify(id, param_parse_text(text, id, sc->step_mode));
 }
 
 void edit_icon_tapped(Obj *target, uint16_t id, int16_t flags, void *user_data) {
