@@ -442,7 +442,7 @@ void show_word(input_rec *r, ParamId id, uint16_t word) {
     default:
         break;
     }
-    for (int k = 0; k < MAIN_RIGHT_TILE; ++k)
+    for (int k = 0; k < MAIN_RIGHT_TILE; ++k) // the main right send has its own case above
         if (SEND_SLOTS[k] == slot) {
             show_send(r->sends[k], id, word);
             return;
