@@ -334,7 +334,7 @@ TEST_F(InputPageTest, a_band_card_binds_its_three_rows_and_the_phase_tile_has_no
     EXPECT_TRUE(hidden(edit_icon_obj()));
 }
 
-TEST_F(InputPageTest, a_typed_send_level_is_written_and_a_text_that_is_no_number_writes_nothing) {
+TEST_F(InputPageTest, a_typed_send_level_is_written_and_a_text_that_is_no_number_sends_the_word_unchanged) {
     const int i = 7;
     const ParamId aux = word(i, 10);
     param_image[aux] = value_to_word(VT_SEND, -20);
@@ -364,7 +364,27 @@ TEST_F(InputPageTest, a_typed_send_level_is_written_and_a_text_that_is_no_number
     settle();
     EXPECT_EQ(param_image[aux], expected);
     EXPECT_EQ(tile_value(input_page_send_tile(1)), param_value_text(aux).c_str());
-    EXPECT_FALSE(wrote_any(aux));
+    EXPECT_TRUE(wrote(aux, expected));
+}
+
+TEST_F(InputPageTest, typing_the_value_a_word_already_has_sends_it_again) {
+    const int i = 7;
+    const ParamId gain = word(i, IN_GAIN);
+    param_image[gain] = 20;
+    const std::string text = param_value_text_bare(gain).c_str();
+    ASSERT_EQ(value_parse_word(VT_GAIN, 20, text.c_str(), 0), 20);
+    open(i);
+    click(input_page_gain_tile());
+    tap_edit_icon();
+    ASSERT_TRUE(text_entry_is_open());
+    settle();
+    sent.clear();
+    type(text.c_str());
+    key(Qt::Key_Return);
+    ui_test_advance(40);
+    EXPECT_EQ(param_image[gain], 20);
+    settle();
+    EXPECT_TRUE(wrote(gain, 20));
 }
 
 TEST_F(InputPageTest, dragging_a_band_handle_writes_its_frequency_and_gain_and_selects_its_card) {
