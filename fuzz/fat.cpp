@@ -126,7 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fat_write(&f, text, sizeof text, &done);
         fat_close(&f);
     }
-    fat_mkdir(&fs, "made by the fuzzer");
     check(fat_free_clusters(&fs) <= fs.cluster_count, "free count");
     fat_unmount(&fs);
     return 0;

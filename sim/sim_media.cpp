@@ -8,6 +8,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/byte_order.h"
+#include "platform/utf8.h"
+
 namespace {
 
 constexpr int MAX_DEPTH = 8;
@@ -35,43 +38,19 @@ enum : uint8_t {
 };
 enum : uint16_t { ACT_PLAY_ITEM = 1, ACT_OPEN_FOLDER = 2, ACT_NEXT_ITEM = 8 };
 
-void put_be16(uint8_t *p, uint16_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-void put_be32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        p[i] = uint8_t(v >> (24 - 8 * i));
-}
-
-// UTF-8 to UTF-16 code units of the Basic Multilingual Plane; anything else becomes '?'.
+// UTF-8 to UTF-16 code units of the Basic Multilingual Plane; anything else becomes '?'. A
+// malformed byte is one '?'; a four-byte lead takes up to four bytes with it, well-formed or not.
 std::vector<uint16_t> utf16_units(const std::string &s) {
     std::vector<uint16_t> out;
     size_t i = 0;
     while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
         uint32_t cp = '?';
-        size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0 || (c & 0xF0) == 0xE0) {
-            len = (c & 0xE0) == 0xC0 ? 2 : 3;
-            cp = c & ((c & 0xE0) == 0xC0 ? 0x1F : 0x0F);
-            bool ok = i + len <= s.size();
-            for (size_t k = 1; ok && k < len; k++) {
-                unsigned char d = static_cast<unsigned char>(s[i + k]);
-                if ((d & 0xC0) != 0x80) ok = false;
-                cp = cp << 6 | (d & 0x3F);
-            }
-            bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800);
-            if (!ok || overlong || (cp >= 0xD800 && cp <= 0xDFFF)) {
-                cp = '?';
-                len = 1;
-            }
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4; // outside the BMP: no surrogate pairs on this link
-            while (len > 1 && i + len > s.size())
-                len--;
+        size_t len;
+        if ((static_cast<unsigned char>(s[i]) & 0xF8) == 0xF0) {
+            len = std::min<size_t>(4, s.size() - i); // outside the BMP: no surrogate pairs on this link
+        } else if ((len = utf8_decode(s.data() + i, s.size() - i, &cp)) == 0) {
+            cp = '?';
+            len = 1;
         }
         if (cp == 0) cp = '?';
         out.push_back(uint16_t(cp));
@@ -351,7 +330,7 @@ bool sim_media_command(sim_media *m, sim_media_peer *peer, const uint8_t *payloa
                        std::vector<uint8_t> *reply) {
     if (n == 0 || n % 3 != 0) return false;
     for (size_t i = 0; i < n; i += 3) {
-        uint16_t arg = uint16_t(payload[i] | payload[i + 1] << 8);
+        uint16_t arg = le16_get(payload + i);
         switch (payload[i + 2]) {
         case OP_UDISK:
             select_source(m, MEDIA_SRC_UDISK);
@@ -467,10 +446,8 @@ void sim_media_status(const sim_media *m, uint8_t out[MEDIA_STATUS_PAYLOAD]) {
     uint16_t count = m->disk_present ? uint16_t(std::min<size_t>(m->disk.songs.size(), 0xFFFF)) : 0;
     int pos = m->disk_present ? song_position(m) : -1;
     uint16_t number = pos >= 0 ? uint16_t(pos + 1) : 0;
-    out[5] = uint8_t(count);
-    out[6] = uint8_t(count >> 8);
-    out[7] = uint8_t(number);
-    out[8] = uint8_t(number >> 8);
+    le16_put(out + 5, count);
+    le16_put(out + 7, number);
     uint32_t secs = m->source == MEDIA_SRC_RECORDER ? m->record_ms / 1000 : m->elapsed_ms / 1000;
     uint8_t format = m->source == MEDIA_SRC_RECORDER ? 2
                      : m->song >= 0                  ? m->disk.nodes[size_t(m->song)].format
@@ -493,8 +470,8 @@ void sim_media_position(const sim_media *m, uint8_t out[MEDIA_STATUS_PAYLOAD]) {
     out[1] = uint8_t(secs % 60);
     out[2] = uint8_t(std::min<uint32_t>(total / 60, 255));
     out[3] = uint8_t(total % 60);
-    put_be32(out + 4, sim_media_song_id(m));
-    put_be32(out + 8, secs);
+    be32_put(out + 4, sim_media_song_id(m));
+    be32_put(out + 8, secs);
 }
 
 bool sim_media_playing_packet(const sim_media *m, std::vector<uint8_t> *out) {
@@ -523,21 +500,19 @@ size_t sim_media_item_packet(uint8_t type, uint16_t index, uint8_t flags, uint32
         std::vector<uint16_t> units = utf16_units(name);
         if (units.size() > ITEM_NAME_MAX / 2 - 1) units.resize(ITEM_NAME_MAX / 2 - 1);
         units.push_back(0);
-        for (size_t i = 0; i < units.size(); i++) {
-            name_at[2 * i] = uint8_t(units[i]);
-            name_at[2 * i + 1] = uint8_t(units[i] >> 8);
-        }
+        for (size_t i = 0; i < units.size(); i++)
+            le16_put(name_at + 2 * i, units[i]);
         name_len = units.size() * 2;
         flags |= ITEM_FLAG_UTF16;
     }
     size_t L = 10 + name_len;
     out[0] = ITEM_START;
-    put_be16(out + 1, uint16_t(L));
+    be16_put(out + 1, uint16_t(L));
     out[3] = type;
-    put_be16(out + 4, index);
+    be16_put(out + 4, index);
     out[6] = flags;
     out[7] = 0;
-    put_be32(out + 8, id);
+    be32_put(out + 8, id);
     uint8_t sum = 0;
     for (size_t i = 0; i < L + 2; i++)
         sum = uint8_t(sum + out[i]);

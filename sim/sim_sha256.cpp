@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace {
 
 constexpr uint32_t K[64] = {
@@ -22,8 +24,7 @@ uint32_t rotr(uint32_t x, int n) {
 void compress(sim_sha256_ctx *ctx, const uint8_t *p) {
     uint32_t w[64];
     for (int i = 0; i < 16; i++)
-        w[i] = uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 | uint32_t(p[4 * i + 2]) << 8 |
-               uint32_t(p[4 * i + 3]);
+        w[i] = be32_get(p + 4 * i);
     for (int i = 16; i < 64; i++) {
         uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
         uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -91,12 +92,8 @@ void sim_sha256_final(sim_sha256_ctx *ctx, uint8_t out[SIM_SHA256_SIZE]) {
     for (int i = 0; i < 8; i++)
         len[i] = uint8_t(bits >> (56 - 8 * i));
     sim_sha256_update(ctx, len, 8);
-    for (int i = 0; i < 8; i++) {
-        out[4 * i] = uint8_t(ctx->h[i] >> 24);
-        out[4 * i + 1] = uint8_t(ctx->h[i] >> 16);
-        out[4 * i + 2] = uint8_t(ctx->h[i] >> 8);
-        out[4 * i + 3] = uint8_t(ctx->h[i]);
-    }
+    for (int i = 0; i < 8; i++)
+        be32_put(out + 4 * i, ctx->h[i]);
 }
 
 void sim_sha256(const void *data, size_t n, uint8_t out[SIM_SHA256_SIZE]) {

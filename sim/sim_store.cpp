@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/byte_order.h"
+#include "platform/utf8.h"
 #include "sim_sha256.h"
 
 const sim_setting_info SIM_SETTINGS[SET_COUNT] = {
@@ -82,22 +84,12 @@ struct writer {
         return p;
     }
     void u8(uint8_t v) { *room(1) = v; }
-    void u16(uint16_t v) {
-        uint8_t *p = room(2);
-        p[0] = uint8_t(v);
-        p[1] = uint8_t(v >> 8);
-    }
-    void u32(uint32_t v) {
-        uint8_t *p = room(4);
-        for (int i = 0; i < 4; i++)
-            p[i] = uint8_t(v >> (8 * i));
-    }
+    void u16(uint16_t v) { le16_put(room(2), v); }
+    void u32(uint32_t v) { le32_put(room(4), v); }
     void words(const uint16_t *w, size_t n) {
         uint8_t *p = room(2 * n);
-        for (size_t i = 0; i < n; i++) {
-            p[2 * i] = uint8_t(w[i]);
-            p[2 * i + 1] = uint8_t(w[i] >> 8);
-        }
+        for (size_t i = 0; i < n; i++)
+            le16_put(p + 2 * i, w[i]);
     }
     void bytes(const void *src, size_t n) { memcpy(room(n), src, n); }
 };
@@ -121,12 +113,12 @@ struct reader {
     uint16_t u16() {
         uint8_t b[2] = {0, 0};
         take(b, 2);
-        return uint16_t(b[0] | b[1] << 8);
+        return le16_get(b);
     }
     uint32_t u32() {
         uint8_t b[4] = {0, 0, 0, 0};
         take(b, 4);
-        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        return le32_get(b);
     }
 };
 
@@ -240,7 +232,7 @@ bool sim_password_acceptable(const std::string &password) {
     size_t chars = 0;
     for (unsigned char c : password) {
         if (c <= 0x20 || c == 0x7F) return false;
-        if ((c & 0xC0) != 0x80) chars++;
+        if (!utf8_is_continuation(c)) chars++;
     }
     return chars <= SIM_PASSWORD_MAX_CHARS;
 }
@@ -341,8 +333,7 @@ bool sim_store_decode(sim_store *store, const uint8_t *bytes, size_t n, std::str
     if (version != VERSION) return fail("unknown state file version");
     if (size_t(size) + 4 != head.n - head.pos) return fail("file truncated or too long");
     const uint8_t *body = head.p + head.pos;
-    uint32_t crc = uint32_t(body[size]) | uint32_t(body[size + 1]) << 8 | uint32_t(body[size + 2]) << 16 |
-                   uint32_t(body[size + 3]) << 24;
+    uint32_t crc = le32_get(body + size);
     if (sim_crc32(body, size) != crc) return fail("checksum mismatch");
 
     // Decode into a scratch copy so that a bad file leaves the caller's state untouched.

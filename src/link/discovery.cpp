@@ -2,6 +2,7 @@
 
 #include "link/device.h"
 #include "link/frame.h"
+#include "platform/byte_order.h"
 #include "platform/tick.h"
 #include "platform/utf8.h"
 
@@ -105,7 +106,7 @@ bool discovery_accept(discovery_table *table, const uint8_t *d, size_t n, uint32
     if (!table || !d || table->count >= DISCOVERY_TABLE_MAX) return false;
     // Bytes 4-6 carry the code and model, then at least the checksum follows.
     if (n < 9 || !frame_check_datagram(d, n) || d[2] != CMD_IDENTITY) return false;
-    if (static_cast<uint16_t>(d[4] << 8 | d[5]) != DEVICE_CODE || d[6] != DEVICE_MODEL) return false;
+    if (be16_get(d + 4) != DEVICE_CODE || d[6] != DEVICE_MODEL) return false;
     for (size_t i = 0; i < table->count; ++i)
         if (table->entries[i].address == from) return false;
 

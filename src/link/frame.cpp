@@ -1,5 +1,6 @@
 #include "link/frame.h"
 
+#include "platform/byte_order.h"
 #include "platform/tick.h"
 
 #include <array>
@@ -80,8 +81,7 @@ size_t frame_build(uint8_t *buf, size_t buf_size, uint8_t cmd, const uint8_t *pa
     buf[1] = static_cast<uint8_t>(l);
     buf[2] = cmd;
     const uint16_t crc = frame_crc16(buf, l);
-    buf[l] = static_cast<uint8_t>(crc >> 8);
-    buf[l + 1] = static_cast<uint8_t>(crc);
+    be16_put(buf + l, crc);
     return payload_len + 5;
 }
 
@@ -446,7 +446,7 @@ int frame_extract(byte_ring *ring, uint8_t *dst, size_t dst_size, bool search) {
         if (l >= 3) {
             ring_copy_unchecked(ring, i, frame_len, dst);
             const uint16_t crc = frame_crc16(dst, l);
-            if (crc == ((uint16_t(dst[l]) << 8) | dst[l + 1])) {
+            if (crc == be16_get(dst + l)) {
                 ring_consume(ring, i + frame_len);
                 return static_cast<int>(frame_len);
             }
@@ -464,5 +464,5 @@ bool frame_check_datagram(const uint8_t *bytes, size_t n) {
     size_t l = bytes[1];
     if (n >= 3 && bytes[1] == 0xFF && bytes[2] == 0xFF) l = 262;
     if (l < 3 || n < l + 2) return false;
-    return frame_crc16(bytes, l) == ((uint16_t(bytes[l]) << 8) | bytes[l + 1]);
+    return frame_crc16(bytes, l) == be16_get(bytes + l);
 }

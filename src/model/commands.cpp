@@ -4,6 +4,7 @@
 #include "model/app_state.h"
 #include "model/dispatch.h"
 #include "model/names.h"
+#include "platform/byte_order.h"
 
 #include <cstring>
 
@@ -190,11 +191,6 @@ void identity_request() {
 // ---------------------------------------------------------------------------------------------
 // Parameter senders
 
-static void put_be16(uint8_t *p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-
 // Ticks the pending items in id order. Stops once PARAM_FRAME_ITEMS items have been counted, so
 // that with more pending the later ones wait until earlier ones are answered or given up.
 // Returns whether any bit was set; due ids are appended to ids.
@@ -234,7 +230,7 @@ void send_param_reads() {
     if (n_ids == 0) return;
     uint8_t payload[PARAM_FRAME_ITEMS * 2];
     for (size_t k = 0; k < n_ids; ++k)
-        put_be16(&payload[k * 2], ids[k]);
+        be16_put(&payload[k * 2], ids[k]);
     send_frame(CMD_PARAM_READ, payload, n_ids * 2);
 }
 
@@ -246,8 +242,8 @@ void send_param_writes() {
     if (n_ids == 0) return;
     uint8_t payload[PARAM_FRAME_ITEMS * 4];
     for (size_t k = 0; k < n_ids; ++k) {
-        put_be16(&payload[k * 4], ids[k]);
-        put_be16(&payload[k * 4 + 2], param_image[ids[k]]);
+        be16_put(&payload[k * 4], ids[k]);
+        be16_put(&payload[k * 4 + 2], param_image[ids[k]]);
     }
     send_frame(CMD_PARAM_WRITE, payload, n_ids * 4);
 }

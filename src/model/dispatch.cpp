@@ -10,6 +10,7 @@
 #include "model/names.h"
 #include "model/param_set.h"
 #include "model/ui_hooks.h"
+#include "platform/byte_order.h"
 #include "platform/tick.h"
 #include "values/value_type.h"
 
@@ -41,10 +42,6 @@ bool g_sender_group_ran = false;
 uint32_t g_last_sender_group = 0;
 bool g_lock_state = false;
 
-uint16_t be16(const uint8_t *p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
 void print_line(const char *text) {
     std::fputs(text, stdout);
     std::fflush(stdout);
@@ -70,14 +67,14 @@ void apply_pairs(const uint8_t *frame, size_t h, int origin) {
     size_t pairs = (h - 5) / 4;
     for (size_t k = 0; k < pairs; ++k) {
         const uint8_t *p = frame + 3 + 4 * k;
-        ParamId id = be16(p);
+        ParamId id = be16_get(p);
         if (id >= PARAM_COUNT) continue;
         if (stale_read_answer(id, origin)) {
             pending_clear(param_reads, id);
             retry_reset(param_reads.retry[id]);
             continue;
         }
-        param_image[id] = be16(p + 2);
+        param_image[id] = be16_get(p + 2);
         if (engine_slots.lamps_param_changed) engine_slots.lamps_param_changed(id);
         pending_clear(param_reads, id);
         retry_reset(param_reads.retry[id]);
@@ -90,8 +87,8 @@ void report_pairs(const uint8_t *frame, size_t h, int origin) {
     size_t pairs = (h - 5) / 4;
     for (size_t k = 0; k < pairs; ++k) {
         const uint8_t *p = frame + 3 + 4 * k;
-        ParamId id = be16(p);
-        uint16_t value = be16(p + 2);
+        ParamId id = be16_get(p);
+        uint16_t value = be16_get(p + 2);
         if (id == PARAM_LAST) sync_end_seen = true;
         if (id >= HIDDEN_FIRST && id <= HIDDEN_LAST) continue;
         if (id < PARAM_COUNT && stale_read_answer(id, origin)) continue;
@@ -187,8 +184,8 @@ void handle_panel(const uint8_t *frame, size_t h) {
     if (h < PAIR_FRAME_MIN) return;
     size_t pairs = (h - 5) / 4;
     for (size_t k = 0; k < pairs; ++k) {
-        uint16_t control = be16(frame + 3 + 4 * k);
-        uint16_t value = be16(frame + 5 + 4 * k);
+        uint16_t control = be16_get(frame + 3 + 4 * k);
+        uint16_t value = be16_get(frame + 5 + 4 * k);
         if (control == CONTROL_KEY) {
             if (engine_slots.panel_key) engine_slots.panel_key(value);
         } else if (control >= CONTROL_STEP_FIRST && control <= CONTROL_STEP_LAST) {
@@ -253,7 +250,7 @@ void dispatch_frame(uint8_t *frame, size_t h) {
 
     switch (cmd) {
     case CMD_IDENTITY:
-        if (h >= 10) device_identity_check(be16(frame + 4), frame[6]);
+        if (h >= 10) device_identity_check(be16_get(frame + 4), frame[6]);
         break;
     case CMD_SCENE_CALL:
         if (has_b3 && b3 != 0 && b3 == scene_call.number) scene_called(b3);
@@ -262,8 +259,8 @@ void dispatch_frame(uint8_t *frame, size_t h) {
         if (h >= PAIR_FRAME_MIN) {
             size_t pairs = (h - 5) / 4;
             for (size_t k = 0; k < pairs; ++k) {
-                ParamId id = be16(frame + 3 + 4 * k);
-                if (id >= PARAM_COUNT || be16(frame + 5 + 4 * k) != param_image[id]) continue;
+                ParamId id = be16_get(frame + 3 + 4 * k);
+                if (id >= PARAM_COUNT || be16_get(frame + 5 + 4 * k) != param_image[id]) continue;
                 pending_clear(param_writes, id);
                 retry_reset(param_writes.retry[id]);
             }

@@ -10,7 +10,9 @@
 #include "link/frame.h"
 #include "model/app_state.h"
 #include "model/engine_slots.h"
+#include "platform/byte_order.h"
 #include "platform/tick.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -105,58 +107,6 @@ const char *media_format_name(uint8_t format) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Text
-
-static size_t utf8_encode(uint32_t cp, char *out) {
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
-}
-
-size_t media_utf16_to_utf8(const uint8_t *units, size_t n, char *out, size_t out_size) {
-    if (!out || out_size == 0) return 0;
-    size_t len = 0;
-    const size_t count = units ? n / 2 : 0;
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t cp = units[2 * i] | (units[2 * i + 1] << 8);
-        if (cp == 0) break;
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count) {
-            uint32_t low = units[2 * i + 2] | (units[2 * i + 3] << 8);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        // Lone surrogates cannot be written as UTF-8.
-        if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-        char seq[4];
-        size_t k = utf8_encode(cp, seq);
-        if (len + k > out_size - 1) break;
-        memcpy(out + len, seq, k);
-        len += k;
-    }
-    out[len] = '\0';
-    return len;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Frames out
 
 void media_send(const uint8_t *payload, size_t length) {
@@ -166,8 +116,7 @@ void media_send(const uint8_t *payload, size_t length) {
 }
 
 static size_t put_instruction(uint8_t *p, uint16_t arg, uint8_t op) {
-    p[0] = static_cast<uint8_t>(arg & 0xFF);
-    p[1] = static_cast<uint8_t>(arg >> 8);
+    le16_put(p, arg);
     p[2] = op;
     return 3;
 }
@@ -432,20 +381,16 @@ static void scanner_step(const media_item *item) {
 // ---------------------------------------------------------------------------------------------
 // Item stream
 
-static uint32_t be32(const uint8_t *p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
 static void decode_item(const uint8_t *pkt, size_t total, media_item *item) {
     item->type = pkt[3];
-    item->index = static_cast<uint16_t>((pkt[4] << 8) | pkt[5]);
+    item->index = be16_get(pkt + 4);
     item->flags = pkt[6];
-    item->id = be32(pkt + 8);
+    item->id = be32_get(pkt + 8);
     uint8_t field[MEDIA_NAME_SIZE] = {};
     size_t name_len = total - 13; // bytes 12 .. total - 2
     memcpy(field, pkt + 12, name_len < NAME_COPY_MAX ? name_len : NAME_COPY_MAX);
     if (item->flags & MEDIA_ITEM_FLAG_UTF16) {
-        media_utf16_to_utf8(field, sizeof field, item->name, sizeof item->name);
+        utf16le_to_utf8(field, sizeof field, item->name, sizeof item->name);
     } else {
         memcpy(item->name, field, sizeof field);
         item->name[MEDIA_NAME_SIZE - 1] = '\0';
@@ -467,10 +412,10 @@ static take_result take_packet(media_item *item) {
             continue;
         }
         if (ring_count(ring) < 4) return TAKE_STOP;
-        uint8_t hi = 0, lo = 0;
-        ring_peek(ring, 1, &hi);
-        ring_peek(ring, 2, &lo);
-        const size_t total = ((size_t(hi) << 8) | lo) + 3;
+        uint8_t length[2] = {0, 0};
+        ring_peek(ring, 1, &length[0]);
+        ring_peek(ring, 2, &length[1]);
+        const size_t total = size_t(be16_get(length)) + 3;
         if (ring_count(ring) < total) return TAKE_STOP;
         if (total > MEDIA_PACKET_MAX) {
             ring_consume(ring, total);
@@ -625,9 +570,8 @@ static void on_player_status(const uint8_t *f) {
         if (ev.on_player_state_changed) ev.on_player_state_changed(player);
     }
     if ((source == MEDIA_SOURCE_UDISK || source == MEDIA_SOURCE_RECORDER) && ev.on_play_status)
-        ev.on_play_status(static_cast<uint16_t>(f[8] | (f[9] << 8)),
-                          static_cast<uint16_t>(f[10] | (f[11] << 8)), f[12], f[13],
-                          static_cast<uint8_t>(f[14] >> 4), (f[14] & 0x0F) == 8);
+        ev.on_play_status(le16_get(f + 8), le16_get(f + 10), f[12], f[13], static_cast<uint8_t>(f[14] >> 4),
+                          (f[14] & 0x0F) == 8);
     if (ev.on_status) ev.on_status(f + 3);
 }
 
@@ -643,7 +587,7 @@ void media_on_status_frame(const uint8_t *frame, size_t total_length) {
     }
     if (kind == 0x80) {
         if (g_media.events.on_position)
-            g_media.events.on_position(frame[4], frame[5], frame[6], be32(frame + 7), be32(frame + 11));
+            g_media.events.on_position(frame[4], frame[5], frame[6], be32_get(frame + 7), be32_get(frame + 11));
         return;
     }
     if (kind & 0x80) return;

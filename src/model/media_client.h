@@ -156,11 +156,6 @@ void media_log(int level, const char *format, ...) __attribute__((format(printf,
 const char *media_source_name(uint8_t source); // "none", "sd card", ..., "unknown"
 const char *media_format_name(uint8_t format); // "MP3", ..., "" for unknown values
 
-// UTF-16LE code units (up to the first 0 unit or n bytes) to UTF-8 in out, cut to out_size - 1 bytes
-// without splitting a character. Pairs of surrogates combine; a lone surrogate becomes U+FFFD.
-// Returns the UTF-8 length.
-size_t media_utf16_to_utf8(const uint8_t *units, size_t n, char *out, size_t out_size);
-
 // For tests: the scanner's state and the node allocations alive now.
 media_scan_state media_scan_state_get();
 int media_live_nodes();

@@ -10,6 +10,7 @@
 #include "model/param_set.h"
 #include "model/strip.h"
 #include "model/scene_store.h"
+#include "platform/byte_order.h"
 #include "platform/sched.h"
 #include "values/value_step.h"
 #include "values/value_type.h"
@@ -148,10 +149,8 @@ void flush_cb(sched_timer *timer) {
         g_dirty[k] = false;
         if (pairs < LAMP_FRAME_PAIRS) {
             const uint16_t id = static_cast<uint16_t>(LAMP_FIRST_ID + k);
-            payload[4 * pairs] = static_cast<uint8_t>(id >> 8);
-            payload[4 * pairs + 1] = static_cast<uint8_t>(id);
-            payload[4 * pairs + 2] = static_cast<uint8_t>(g_lamps[k] >> 8);
-            payload[4 * pairs + 3] = static_cast<uint8_t>(g_lamps[k]);
+            be16_put(payload + 4 * pairs, id);
+            be16_put(payload + 4 * pairs + 2, g_lamps[k]);
             ++pairs;
         }
     }

@@ -6,6 +6,7 @@
 #include "model/engine_slots.h"
 #include "model/ui_hooks.h"
 #include "model/strip.h"
+#include "platform/byte_order.h"
 
 #include <cstring>
 
@@ -140,8 +141,9 @@ void param_set_notify(ParamId id, uint16_t value) {
 }
 
 void param_write_now(ParamId id, uint16_t value) {
-    uint8_t payload[4] = {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id),
-                          static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    uint8_t payload[4];
+    be16_put(payload, id);
+    be16_put(payload + 2, value);
     uint8_t frame[9];
     size_t n = frame_build(frame, sizeof frame, CMD_PARAM_WRITE, payload, sizeof payload);
     if (n) frame_send(frame, n);

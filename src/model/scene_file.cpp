@@ -7,15 +7,15 @@
 
 #include "link/device.h"
 #include "link/frame.h"
+#include "platform/byte_order.h"
+#include "platform/utf8.h"
 
 static const char HEX_DIGITS[] = "0123456789ABCDEF";
 
 uint16_t scene_image_checksum(const uint16_t *image) {
     uint8_t bytes[(PARAM_COUNT - 1) * 2];
-    for (size_t i = 0; i + 1 < PARAM_COUNT; ++i) {
-        bytes[2 * i] = static_cast<uint8_t>(image[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<uint8_t>(image[i] >> 8);
-    }
+    for (size_t i = 0; i + 1 < PARAM_COUNT; ++i)
+        le16_put(bytes + 2 * i, image[i]);
     return frame_crc16(bytes, sizeof bytes);
 }
 
@@ -24,21 +24,15 @@ void scene_scramble(uint8_t *bytes, size_t n) {
         bytes[i] ^= SCENE_SCRAMBLE_TABLE[i % sizeof SCENE_SCRAMBLE_TABLE];
 }
 
-static bool utf8_continuation(char c) {
-    return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
-}
-
 void scene_copy_name(char *dst, size_t max_bytes, const char *text) {
     size_t n = 0;
     if (text) {
         n = strnlen(text, max_bytes + 1);
         if (n > max_bytes) {
-            n = max_bytes;
-            // A cut inside a sequence (at most 3 continuation bytes) drops the whole sequence.
-            size_t start = n;
-            while (start > 0 && n - start < 3 && utf8_continuation(text[start]))
-                --start;
-            if (utf8_continuation(text[n]) && !utf8_continuation(text[start])) n = start;
+            // A cut inside a sequence (at most 3 continuation bytes) drops the whole sequence; a
+            // run of continuation bytes longer than that is not a sequence and is cut where it is.
+            n = utf8_cut_len(text, n, max_bytes);
+            if (utf8_is_continuation(text[n])) n = max_bytes;
         }
         memcpy(dst, text, n);
     }

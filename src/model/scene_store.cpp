@@ -15,6 +15,7 @@
 #include "model/commands.h"
 #include "model/param.h"
 #include "model/ui_hooks.h"
+#include "platform/byte_order.h"
 #include "platform/hostinfo.h"
 #include "platform/sched.h"
 
@@ -25,15 +26,12 @@ void scene_factory_record(uint8_t *out) {
     memset(out, 0, SCENE_RECORD_SIZE);
     uint16_t image[PARAM_COUNT];
     param_defaults_build(image, PARAM_COUNT);
-    for (size_t i = 0; i < PARAM_COUNT; ++i) {
-        out[2 * i] = static_cast<uint8_t>(image[i] & 0xFF);
-        out[2 * i + 1] = static_cast<uint8_t>(image[i] >> 8);
-    }
+    for (size_t i = 0; i < PARAM_COUNT; ++i)
+        le16_put(out + 2 * i, image[i]);
     static const char name[] = "Factory";
     memcpy(out + SCENE_RECORD_NAME_OFFSET, name, sizeof name);
     uint16_t crc = frame_crc16(out, SCENE_RECORD_CRC_OFFSET);
-    out[SCENE_RECORD_CRC_OFFSET] = static_cast<uint8_t>(crc & 0xFF);
-    out[SCENE_RECORD_CRC_OFFSET + 1] = static_cast<uint8_t>(crc >> 8);
+    le16_put(out + SCENE_RECORD_CRC_OFFSET, crc);
 }
 
 static bool file_holds(const std::string &path, const uint8_t *expected, size_t size) {

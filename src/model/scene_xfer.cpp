@@ -14,6 +14,7 @@
 #include "model/engine_slots.h"
 #include "model/scene_store.h"
 #include "model/ui_hooks.h"
+#include "platform/byte_order.h"
 #include "platform/sched.h"
 #include "platform/tick.h"
 
@@ -63,10 +64,6 @@ int g_import_target = 0;
 std::mutex g_handover_lock;
 bool g_handover_full = false;
 std::vector<uint8_t> g_handover_text;
-
-uint16_t be16(const uint8_t *p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
 
 void send(uint8_t cmd, const uint8_t *payload, size_t n) {
     uint8_t frame[FRAME_BUF_SIZE];
@@ -288,8 +285,8 @@ bool answers(const uint8_t *frame, xfer_arrival kind) {
 
 void xfer_read_words(int slot, uint16_t start, uint8_t count) {
     outstanding(slot, start, 0, XFER_WORDS_READ);
-    const uint8_t payload[4] = {static_cast<uint8_t>(slot), count, static_cast<uint8_t>(start >> 8),
-                                static_cast<uint8_t>(start)};
+    uint8_t payload[4] = {static_cast<uint8_t>(slot), count};
+    be16_put(payload + 2, start);
     send(CMD_XFER_READ, payload, sizeof payload);
 }
 
@@ -298,13 +295,10 @@ void xfer_write_words(int slot, uint16_t start, uint8_t count) {
     uint8_t payload[4 + 2 * 255];
     payload[0] = static_cast<uint8_t>(slot);
     payload[1] = count;
-    payload[2] = static_cast<uint8_t>(start >> 8);
-    payload[3] = static_cast<uint8_t>(start);
+    be16_put(payload + 2, start);
     for (size_t i = 0; i < count; ++i) {
         const size_t id = start + i;
-        const uint16_t v = id < PARAM_COUNT ? xfer.image[id] : 0;
-        payload[4 + 2 * i] = static_cast<uint8_t>(v >> 8);
-        payload[5 + 2 * i] = static_cast<uint8_t>(v);
+        be16_put(payload + 4 + 2 * i, id < PARAM_COUNT ? xfer.image[id] : 0);
     }
     send(CMD_XFER_WRITE, payload, 4 + 2 * size_t(count));
 }
@@ -354,19 +348,19 @@ void xfer_on_frame(const uint8_t *frame, size_t h) {
     if (!frame || h < 6 || h > FRAME_BUF_SIZE) return;
     switch (frame[2]) {
     case CMD_XFER_READ: {
-        if (!answers(frame, XFER_WORDS_READ) || h < 9 || be16(frame + 5) != xfer.start) return;
+        if (!answers(frame, XFER_WORDS_READ) || h < 9 || be16_get(frame + 5) != xfer.start) return;
         const size_t count = frame[4];
         // An answer that claims more words than it carries is damaged: none of it is used.
         if (h < 9 + 2 * count) return;
         for (size_t i = 0; i < count; ++i) {
             const size_t id = size_t(xfer.start) + i;
-            if (id < PARAM_COUNT) xfer.image[id] = be16(frame + 7 + 2 * i);
+            if (id < PARAM_COUNT) xfer.image[id] = be16_get(frame + 7 + 2 * i);
         }
         xfer.arrived[XFER_WORDS_READ] = true;
         return;
     }
     case CMD_XFER_WRITE:
-        if (answers(frame, XFER_WORDS_WRITTEN) && h >= 9 && be16(frame + 5) == xfer.start)
+        if (answers(frame, XFER_WORDS_WRITTEN) && h >= 9 && be16_get(frame + 5) == xfer.start)
             xfer.arrived[XFER_WORDS_WRITTEN] = true;
         return;
     case CMD_XFER_FINISH:

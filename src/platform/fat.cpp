@@ -8,6 +8,9 @@
 #include <set>
 #include <string>
 
+#include "platform/byte_order.h"
+#include "platform/utf8.h"
+
 namespace {
 
 constexpr uint32_t SECTOR = FAT_SECTOR_SIZE;
@@ -28,22 +31,6 @@ constexpr uint8_t NT_LOWER_EXT = 0x10;
 constexpr uint8_t LFN_OFFSETS[LFN_CHARS] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
 
 uint32_t g_next_mount_id = 1;
-
-uint16_t ld16(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t ld32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void st16(uint8_t *p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void st32(uint8_t *p, uint32_t v) {
-    st16(p, v);
-    st16(p + 2, v >> 16);
-}
 
 // ---------------------------------------------------------------- sectors
 
@@ -80,7 +67,7 @@ bool is_data_cluster(const fat_fs *fs, uint32_t c) {
 uint32_t fat_get(const fat_fs *fs, uint32_t c) {
     if (!is_data_cluster(fs, c)) return 1; // never a valid link
     uint32_t off = c + c / 2;
-    uint32_t v = fs->fat[off] | fs->fat[off + 1] << 8;
+    uint32_t v = le16_get(&fs->fat[off]);
     return (c & 1) ? v >> 4 : v & 0xFFF;
 }
 
@@ -187,68 +174,15 @@ uint32_t fold(uint32_t c) {
 }
 
 // Decodes UTF-8; false for a malformed sequence, an overlong form or a surrogate.
-bool utf8_decode(const char *s, size_t n, std::u32string *out) {
+bool decode_name(const char *s, size_t n, std::u32string *out) {
     out->clear();
     for (size_t i = 0; i < n;) {
-        uint8_t b = static_cast<uint8_t>(s[i]);
         uint32_t c;
-        size_t len;
-        if (b < 0x80) {
-            c = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            len = 4;
-        } else {
-            return false;
-        }
-        if (n - i < len) return false;
-        for (size_t k = 1; k < len; k++) {
-            uint8_t t = static_cast<uint8_t>(s[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            c = c << 6 | (t & 0x3F);
-        }
-        static const uint32_t min[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < min[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        const size_t len = utf8_decode(s + i, n - i, &c);
+        if (len == 0) return false;
         out->push_back(c);
         i += len;
     }
-    return true;
-}
-
-// Appends a code point as UTF-8 if it fits (with room for the NUL).
-bool utf8_put(char *out, size_t cap, size_t *len, uint32_t c) {
-    char tmp[4];
-    size_t n;
-    if (c < 0x80) {
-        tmp[0] = static_cast<char>(c);
-        n = 1;
-    } else if (c < 0x800) {
-        tmp[0] = static_cast<char>(0xC0 | c >> 6);
-        tmp[1] = static_cast<char>(0x80 | (c & 0x3F));
-        n = 2;
-    } else if (c < 0x10000) {
-        tmp[0] = static_cast<char>(0xE0 | c >> 12);
-        tmp[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        tmp[2] = static_cast<char>(0x80 | (c & 0x3F));
-        n = 3;
-    } else {
-        tmp[0] = static_cast<char>(0xF0 | c >> 18);
-        tmp[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        tmp[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        tmp[3] = static_cast<char>(0x80 | (c & 0x3F));
-        n = 4;
-    }
-    if (*len + n + 1 > cap) return false;
-    std::memcpy(out + *len, tmp, n);
-    *len += n;
-    out[*len] = 0;
     return true;
 }
 
@@ -264,14 +198,14 @@ void short_name_text(const uint8_t *e, char *out, size_t cap, size_t *len_out = 
     for (int i = 0; i < base_end; i++) {
         uint32_t c = (i == 0 && e[0] == 0x05) ? DELETED : e[i];
         if ((e[12] & NT_LOWER_BASE) && c >= 'A' && c <= 'Z') c += 32;
-        utf8_put(out, cap, &len, c);
+        utf8_append(out, cap, &len, c);
     }
     if (ext_end > 8) {
-        utf8_put(out, cap, &len, '.');
+        utf8_append(out, cap, &len, '.');
         for (int i = 8; i < ext_end; i++) {
             uint32_t c = e[i];
             if ((e[12] & NT_LOWER_EXT) && c >= 'A' && c <= 'Z') c += 32;
-            utf8_put(out, cap, &len, c);
+            utf8_append(out, cap, &len, c);
         }
     }
     if (len_out) *len_out = len;
@@ -401,7 +335,7 @@ struct entry_ref {
 // The next entry with its name put together; skips deleted entries, the volume label and,
 // when asked, the dot entries. info.name[0] == 0 at the end.
 fat_result dir_next(fat_dir *dir, entry_ref *out, bool skip_dots) {
-    uint16_t lfn[LFN_MAX_ENTRIES * LFN_CHARS];
+    uint8_t lfn[LFN_MAX_ENTRIES * LFN_CHARS * 2]; // UTF-16LE, as the entries hold it
     uint32_t expect = 0; // ordinal of the long-name entry expected next, 0: none in progress
     uint32_t total = 0;  // entries of the long name in progress
     uint8_t sum = 0;
@@ -425,7 +359,7 @@ fat_result dir_next(fat_dir *dir, entry_ref *out, bool skip_dots) {
         if ((e[11] & 0x3F) == ATTR_LFN) {
             uint32_t ord = e[0] & 0x1F;
             bool first = (e[0] & 0x40) != 0;
-            if (ld16(e + 26) != 0 || ord == 0 || ord > LFN_MAX_ENTRIES) {
+            if (le16_get(e + 26) != 0 || ord == 0 || ord > LFN_MAX_ENTRIES) {
                 expect = 0;
                 continue;
             }
@@ -438,7 +372,7 @@ fat_result dir_next(fat_dir *dir, entry_ref *out, bool skip_dots) {
                 continue;
             }
             for (uint32_t k = 0; k < LFN_CHARS; k++)
-                lfn[(ord - 1) * LFN_CHARS + k] = ld16(e + LFN_OFFSETS[k]);
+                std::memcpy(lfn + 2 * ((ord - 1) * LFN_CHARS + k), e + LFN_OFFSETS[k], 2);
             expect = ord;
             continue;
         }
@@ -458,27 +392,18 @@ fat_result dir_next(fat_dir *dir, entry_ref *out, bool skip_dots) {
             continue;
         }
         info.attr = e[11];
-        info.size = ld32(e + 28);
-        info.cluster = ld16(e + 26); // FAT12 has no high cluster word
-        info.time = ld16(e + 22);
-        info.date = ld16(e + 24);
+        info.size = le32_get(e + 28);
+        info.cluster = le16_get(e + 26); // FAT12 has no high cluster word
+        info.time = le16_get(e + 22);
+        info.date = le16_get(e + 24);
         size_t len = 0;
         info.name[0] = 0;
         if (expect == 1 && fat_short_name_checksum(e) == sum) {
-            // The long name: UTF-16 up to a 0 unit; unpaired surrogates become U+FFFD.
-            uint32_t n = total * LFN_CHARS;
-            bool ok = true;
-            for (uint32_t i = 0; i < n && lfn[i] && ok; i++) {
-                uint32_t c = lfn[i];
-                if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && lfn[i + 1] >= 0xDC00 && lfn[i + 1] <= 0xDFFF) {
-                    c = 0x10000 + ((c - 0xD800) << 10) + (lfn[i + 1] - 0xDC00);
-                    i++;
-                } else if (c >= 0xD800 && c <= 0xDFFF) {
-                    c = 0xFFFD;
-                }
-                ok = utf8_put(info.name, sizeof info.name, &len, c);
-            }
-            if (!ok) len = 0;
+            // The long name: UTF-16 up to a 0 unit; unpaired surrogates become U+FFFD. A name
+            // too long for the buffer is not cut: the 8.3 name stands in for it.
+            bool whole = false;
+            len = utf16le_to_utf8(lfn, total * LFN_CHARS * 2, info.name, sizeof info.name, &whole);
+            if (!whole) len = 0;
         }
         if (len == 0) std::memcpy(info.name, info.short_name, sizeof info.short_name);
         out->sector = sector;
@@ -521,10 +446,10 @@ fat_result find_in_dir(fat_fs *fs, uint32_t start, const std::u32string &name, e
         r = dir_next(&dir, out, false);
         if (r != FAT_OK) return r;
         if (!out->info.name[0]) return FAT_ERR_NO_FILE;
-        if (utf8_decode(out->info.name, std::strlen(out->info.name), &have) && names_equal(have, name))
+        if (decode_name(out->info.name, std::strlen(out->info.name), &have) && names_equal(have, name))
             return FAT_OK;
         if (std::strcmp(out->info.name, out->info.short_name) != 0 &&
-            utf8_decode(out->info.short_name, std::strlen(out->info.short_name), &have) &&
+            decode_name(out->info.short_name, std::strlen(out->info.short_name), &have) &&
             names_equal(have, name))
             return FAT_OK;
     }
@@ -539,7 +464,7 @@ void lookup(fat_fs *fs, const char *path, lookup_result *res) {
     const char *p = path;
     bool more = next_element(&p, &elem);
     while (more) {
-        if (!utf8_decode(elem.data(), elem.size(), &res->name) || !valid_element(res->name)) {
+        if (!decode_name(elem.data(), elem.size(), &res->name) || !valid_element(res->name)) {
             res->status = FAT_ERR_INVALID_NAME;
             return;
         }
@@ -740,19 +665,19 @@ fat_result create_entry(fat_fs *fs, uint32_t start, const std::u32string &name, 
             for (uint32_t k = 0; k < LFN_CHARS; k++) {
                 size_t at = (ord - 1) * LFN_CHARS + k;
                 uint32_t u = at < units.size() ? units[at] : at == units.size() ? 0x0000 : 0xFFFF;
-                st16(e + LFN_OFFSETS[k], u);
+                le16_put(e + LFN_OFFSETS[k], u);
             }
         } else {
             uint16_t date, tod;
             fat_now(&date, &tod);
             std::memcpy(e, sfn, 11);
             e[11] = attr;
-            st16(e + 14, tod);
-            st16(e + 16, date);
-            st16(e + 18, date);
-            st16(e + 22, tod);
-            st16(e + 24, date);
-            st16(e + 26, cluster);
+            le16_put(e + 14, tod);
+            le16_put(e + 16, date);
+            le16_put(e + 18, date);
+            le16_put(e + 22, tod);
+            le16_put(e + 24, date);
+            le16_put(e + 26, cluster);
             *sector_out = sector;
             *offset_out = offset;
         }
@@ -811,11 +736,11 @@ fat_result update_entry(fat_file *f) {
     std::memcpy(e, fs->window + f->entry_offset, ENTRY);
     uint16_t date, tod;
     fat_now(&date, &tod);
-    st16(e + 26, f->first_cluster);
-    st32(e + 28, f->size);
-    st16(e + 22, tod);
-    st16(e + 24, date);
-    st16(e + 18, date);
+    le16_put(e + 26, f->first_cluster);
+    le32_put(e + 28, f->size);
+    le16_put(e + 22, tod);
+    le16_put(e + 24, date);
+    le16_put(e + 18, date);
     e[11] = static_cast<uint8_t>(e[11] | FAT_ATTR_ARCHIVE);
     return write_entry_bytes(fs, f->entry_sector, f->entry_offset, e);
 }
@@ -912,14 +837,14 @@ fat_result fat_mount(fat_fs *fs, const fat_disk *disk, uint8_t drive) {
     if (disk->read(drive, bs, 0, 1) != DISK_OK) return FAT_ERR_DISK;
     if (bs[510] != 0x55 || bs[511] != 0xAA) return FAT_ERR_NO_FS;
     if (bs[0] != 0xEB && bs[0] != 0xE9) return FAT_ERR_NO_FS;
-    uint32_t bytes_per_sector = ld16(bs + 11);
+    uint32_t bytes_per_sector = le16_get(bs + 11);
     uint32_t spc = bs[13];
-    uint32_t reserved = ld16(bs + 14);
+    uint32_t reserved = le16_get(bs + 14);
     uint32_t fats = bs[16];
-    uint32_t root_entries = ld16(bs + 17);
-    uint32_t total = ld16(bs + 19);
-    if (total == 0) total = ld32(bs + 32);
-    uint32_t fat_sectors = ld16(bs + 22);
+    uint32_t root_entries = le16_get(bs + 17);
+    uint32_t total = le16_get(bs + 19);
+    if (total == 0) total = le32_get(bs + 32);
+    uint32_t fat_sectors = le16_get(bs + 22);
     if (bytes_per_sector != SECTOR || spc == 0 || (spc & (spc - 1)) || reserved == 0 || fats == 0 ||
         fats > 2 || root_entries == 0 || root_entries % ENTRIES_PER_SECTOR || fat_sectors == 0)
         return FAT_ERR_NO_FS;
@@ -1153,40 +1078,4 @@ fat_result fat_stat(fat_fs *fs, const char *path, fat_info *info) {
     if (res.is_root) return FAT_ERR_INVALID_NAME;
     *info = res.entry.info;
     return FAT_OK;
-}
-
-fat_result fat_mkdir(fat_fs *fs, const char *path) {
-    if (!fs || !path) return FAT_ERR_PARAM;
-    if (!fs->mounted) return FAT_ERR_NOT_READY;
-    lookup_result res;
-    lookup(fs, path, &res);
-    if (res.status == FAT_OK) return FAT_ERR_EXIST;
-    if (res.status != FAT_ERR_NO_FILE) return res.status;
-    uint32_t c;
-    fat_result r = alloc_cluster(fs, 0, &c);
-    if (r == FAT_OK) r = zero_cluster(fs, c);
-    if (r != FAT_OK) return r;
-    // The dot entries: "." is the directory itself, ".." its parent (0 for the root).
-    uint16_t date, tod;
-    fat_now(&date, &tod);
-    uint8_t e[ENTRY] = {};
-    for (int k = 0; k < 2; k++) {
-        std::memset(e, 0, ENTRY);
-        std::memset(e, ' ', 11);
-        e[0] = '.';
-        if (k == 1) e[1] = '.';
-        e[11] = FAT_ATTR_DIRECTORY;
-        st16(e + 14, tod);
-        st16(e + 16, date);
-        st16(e + 18, date);
-        st16(e + 22, tod);
-        st16(e + 24, date);
-        st16(e + 26, k == 0 ? c : res.parent);
-        r = write_entry_bytes(fs, cluster_sector(fs, c), k * ENTRY, e);
-        if (r != FAT_OK) return r;
-    }
-    uint32_t sector, offset;
-    r = create_entry(fs, res.parent, res.name, FAT_ATTR_DIRECTORY, c, &sector, &offset);
-    if (r != FAT_OK) free_chain(fs, c);
-    return r;
 }

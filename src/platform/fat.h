@@ -179,8 +179,6 @@ fat_result fat_readdir(fat_dir *dir, fat_info *info);
 fat_result fat_closedir(fat_dir *dir);
 // The entry at a path. The root directory itself has no entry: FAT_ERR_INVALID_NAME.
 fat_result fat_stat(fat_fs *fs, const char *path, fat_info *info);
-// Creates a directory.
-fat_result fat_mkdir(fat_fs *fs, const char *path);
 
 // Checksum of an 8.3 name as stored in a directory entry, which its long-name entries repeat.
 uint8_t fat_short_name_checksum(const uint8_t name[11]);

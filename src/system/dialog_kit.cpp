@@ -1,6 +1,7 @@
 #include "system/dialog_kit.h"
 
 #include "base/lang.h"
+#include "platform/utf8.h"
 #include "widgets/lvq/widgets/button.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/native_secret_edit.h"
@@ -82,7 +83,7 @@ password_verdict password_check(const char *text) {
     size_t chars = 0;
     bool blank = false;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); p && *p; ++p) {
-        if ((*p & 0xC0) != 0x80) ++chars;
+        if (!utf8_is_continuation(*p)) ++chars;
         if (*p <= 0x20 || *p == 0x7F) blank = true;
     }
     if (chars > PASSWORD_MAX_CHARS) return PASSWORD_TOO_LONG;
@@ -100,7 +101,7 @@ void password_refusal_toast(password_verdict v) {
 void password_stars(const char *text, char *out, size_t size) {
     size_t n = 0;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); p && *p && n + 1 < size; ++p)
-        if ((*p & 0xC0) != 0x80) out[n++] = '*';
+        if (!utf8_is_continuation(*p)) out[n++] = '*';
     if (size) out[n] = '\0';
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/text_entry.h"
 
+#include "platform/utf8.h"
 #include "widgets/lvq/display.h"
 #include "widgets/lvq/img.h"
 #include "widgets/lvq/style.h"
@@ -9,6 +10,8 @@
 
 #include <QPointer>
 #include <QString>
+
+#include <cstring>
 
 using namespace lvq;
 
@@ -317,34 +320,6 @@ Obj *edit_icon_obj() {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at s (1..4), or 0 when it is malformed, overlong, a surrogate
-// or beyond U+10FFFF.
-size_t utf8_sequence(const unsigned char *s, uint32_t *cp) {
-    const unsigned char c = s[0];
-    if (c < 0x80) {
-        *cp = c;
-        return 1;
-    }
-    size_t n;
-    uint32_t v, min;
-    if ((c & 0xE0) == 0xC0) {
-        n = 2, v = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3, v = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4, v = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    for (size_t i = 1; i < n; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0; // also stops at the terminator
-        v = (v << 6) | (s[i] & 0x3F);
-    }
-    if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-    *cp = v;
-    return n;
-}
-
 bool is_control(uint32_t cp) {
     return (cp < 0x20 && cp != '\n') || (cp >= 0x7F && cp <= 0x9F);
 }
@@ -353,20 +328,21 @@ bool is_control(uint32_t cp) {
 
 size_t text_entry_clean(char *text) {
     if (!text) return 0;
-    auto *s = reinterpret_cast<unsigned char *>(text);
+    // Only bytes already read are written over, so the length stays what it was at the start.
+    const size_t len = std::strlen(text);
     size_t in = 0, out = 0;
-    while (s[in] != '\0') {
+    while (in < len) {
         uint32_t cp = 0;
-        const size_t n = utf8_sequence(s + in, &cp);
+        const size_t n = utf8_decode(text + in, len - in, &cp);
         if (n == 0) { // drop one byte and look again
             ++in;
             continue;
         }
         if (!is_control(cp))
             for (size_t i = 0; i < n; ++i)
-                s[out++] = s[in + i];
+                text[out++] = text[in + i];
         in += n;
     }
-    s[out] = '\0';
+    text[out] = '\0';
     return out;
 }

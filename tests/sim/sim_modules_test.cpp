@@ -261,6 +261,20 @@ TEST(SimMedia, invalid_utf8_and_characters_outside_the_bmp_become_question_marks
                               "0000");
 }
 
+TEST(SimMedia, a_four_byte_lead_is_one_question_mark_with_up_to_three_bytes_after_it) {
+    uint8_t p[ITEM_PACKET_MAX];
+    // Whatever follows the lead goes with it, continuation or not; at the end, what is left.
+    sim_media_item_packet(ITEM_TYPE_ENTRY, 0, 0, 5,
+                          "\xF0"
+                          "abcd\xC3\xA9\xF4\x90",
+                          p);
+    EXPECT_EQ(hex(p + 12, 10), "3f00"
+                               "6400"
+                               "e900"
+                               "3f00"
+                               "0000");
+}
+
 TEST(SimMedia, the_demo_disk_lists_folder_files_before_descending) {
     sim_disk d;
     sim_disk_demo(&d);

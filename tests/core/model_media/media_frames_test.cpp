@@ -308,48 +308,6 @@ TEST_F(MediaTest, at_most_126_bytes_of_a_name_are_taken_from_a_packet) {
     EXPECT_EQ(events().playing_name, std::string(63, 'u'));
 }
 
-struct Utf16Case {
-    const char *what;
-    bytes units;
-    size_t out_size;
-    std::string expected;
-};
-
-class MediaUtf16 : public ::testing::TestWithParam<Utf16Case> {};
-
-TEST_P(MediaUtf16, converts_to_valid_utf8) {
-    const Utf16Case &c = GetParam();
-    char out[300];
-    memset(out, 0x7F, sizeof out);
-    size_t n = media_utf16_to_utf8(c.units.data(), c.units.size(), out, c.out_size);
-    EXPECT_EQ(std::string(out), c.expected) << c.what;
-    EXPECT_EQ(n, c.expected.size()) << c.what;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MediaUtf16,
-    ::testing::Values(Utf16Case{"ascii", {'h', 0, 'i', 0}, 128, "hi"},
-                      Utf16Case{"two-byte", {0xE9, 0x00}, 128, "\xC3\xA9"},
-                      Utf16Case{"three-byte", {0x2D, 0x4E}, 128, "\xE4\xB8\xAD"},
-                      Utf16Case{"pair", {0x3C, 0xD8, 0xB5, 0xDF}, 128, "\xF0\x9F\x8E\xB5"},
-                      Utf16Case{"lone high",
-                                {0x3C, 0xD8, 'x', 0},
-                                128,
-                                "\xEF\xBF\xBD"
-                                "x"},
-                      Utf16Case{"lone low",
-                                {0xB5, 0xDF, 'x', 0},
-                                128,
-                                "\xEF\xBF\xBD"
-                                "x"},
-                      Utf16Case{"high at the end", {'a', 0, 0x3C, 0xD8}, 128, "a\xEF\xBF\xBD"},
-                      Utf16Case{"two highs", {0x3C, 0xD8, 0x3C, 0xD8}, 128, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-                      Utf16Case{"stops at the first 0 unit", {'a', 0, 0, 0, 'b', 0}, 128, "a"},
-                      Utf16Case{"odd byte ignored", {'a', 0, 'b'}, 128, "a"},
-                      Utf16Case{"cut without splitting", {'a', 0, 0x2D, 0x4E}, 3, "a"},
-                      Utf16Case{"cut exactly", {'a', 0, 0x2D, 0x4E}, 5, "a\xE4\xB8\xAD"},
-                      Utf16Case{"empty", {}, 128, ""}));
-
 TEST_F(MediaTest, log_lines_are_filtered_by_level_and_end_with_a_newline) {
     struct Case {
         int level;

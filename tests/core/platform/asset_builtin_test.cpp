@@ -12,6 +12,7 @@
 #include "asset_builtin.h"
 #include "base/lang.h"
 #include "platform/asset.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -73,13 +74,6 @@ const picture PICTURES[] = {
     {"res/assets/slider/small/img_slider_orange.png", 32, 45},
 };
 
-uint32_t be32(const uint8_t *p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-uint16_t be16(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
 class BuiltinVolume : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,43 +87,43 @@ class font_cmap {
 public:
     explicit font_cmap(const std::vector<uint8_t> &font) : f_(font) {
         if (f_.size() < 12) return;
-        uint16_t tables = be16(&f_[4]);
+        uint16_t tables = be16_get(&f_[4]);
         for (uint16_t i = 0; i < tables && 12 + 16u * (i + 1) <= f_.size(); i++) {
             const uint8_t *rec = &f_[12 + 16 * i];
-            if (std::memcmp(rec, "cmap", 4) == 0) cmap_ = be32(rec + 8);
+            if (std::memcmp(rec, "cmap", 4) == 0) cmap_ = be32_get(rec + 8);
         }
         if (!cmap_ || cmap_ + 4 > f_.size()) return;
-        uint16_t n = be16(&f_[cmap_ + 2]);
+        uint16_t n = be16_get(&f_[cmap_ + 2]);
         for (uint16_t i = 0; i < n; i++) {
             const uint8_t *rec = &f_[cmap_ + 4 + 8 * i];
-            uint16_t platform = be16(rec), encoding = be16(rec + 2);
-            uint32_t at = cmap_ + be32(rec + 4);
-            uint16_t format = be16(&f_[at]);
+            uint16_t platform = be16_get(rec), encoding = be16_get(rec + 2);
+            uint32_t at = cmap_ + be32_get(rec + 4);
+            uint16_t format = be16_get(&f_[at]);
             if (platform == 3 && encoding == 10 && format == 12) sub12_ = at;
             if (platform == 3 && encoding == 1 && format == 4) sub4_ = at;
         }
     }
     bool has(uint32_t c) const {
         if (sub12_) {
-            uint32_t groups = be32(&f_[sub12_ + 12]);
+            uint32_t groups = be32_get(&f_[sub12_ + 12]);
             for (uint32_t g = 0; g < groups; g++) {
                 const uint8_t *p = &f_[sub12_ + 16 + 12 * g];
-                if (c >= be32(p) && c <= be32(p + 4)) return true;
+                if (c >= be32_get(p) && c <= be32_get(p + 4)) return true;
             }
             return false;
         }
         if (!sub4_ || c > 0xFFFF) return false;
-        uint16_t segs = be16(&f_[sub4_ + 6]) / 2;
+        uint16_t segs = be16_get(&f_[sub4_ + 6]) / 2;
         const uint8_t *ends = &f_[sub4_ + 14];
         const uint8_t *starts = ends + 2 * segs + 2;
         const uint8_t *deltas = starts + 2 * segs;
         const uint8_t *offsets = deltas + 2 * segs;
         for (uint16_t s = 0; s < segs; s++) {
-            if (c > be16(ends + 2 * s) || c < be16(starts + 2 * s)) continue;
-            uint16_t ro = be16(offsets + 2 * s);
-            if (!ro) return static_cast<uint16_t>(c + be16(deltas + 2 * s)) != 0;
-            const uint8_t *g = offsets + 2 * s + ro + 2 * (c - be16(starts + 2 * s));
-            return be16(g) != 0;
+            if (c > be16_get(ends + 2 * s) || c < be16_get(starts + 2 * s)) continue;
+            uint16_t ro = be16_get(offsets + 2 * s);
+            if (!ro) return static_cast<uint16_t>(c + be16_get(deltas + 2 * s)) != 0;
+            const uint8_t *g = offsets + 2 * s + ro + 2 * (c - be16_get(starts + 2 * s));
+            return be16_get(g) != 0;
         }
         return false;
     }
@@ -181,8 +175,8 @@ TEST_F(BuiltinVolume, every_picture_is_a_png_of_its_size) {
         ASSERT_GE(bytes.size(), 24u) << p.path;
         EXPECT_EQ(std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8), 0) << p.path;
         EXPECT_EQ(std::memcmp(bytes.data() + 12, "IHDR", 4), 0) << p.path;
-        EXPECT_EQ(be32(&bytes[16]), p.width) << p.path;
-        EXPECT_EQ(be32(&bytes[20]), p.height) << p.path;
+        EXPECT_EQ(be32_get(&bytes[16]), p.width) << p.path;
+        EXPECT_EQ(be32_get(&bytes[20]), p.height) << p.path;
     }
 }
 
@@ -194,7 +188,7 @@ TEST_F(BuiltinVolume, the_font_is_found_and_covers_every_interface_text) {
     ASSERT_EQ(asset_read_all(path, font), 0);
     EXPECT_GT(font.size(), 1500000u) << "room left unused on the volume";
     ASSERT_GE(font.size(), 4u);
-    EXPECT_EQ(be32(font.data()), 0x00010000u) << "a TrueType font";
+    EXPECT_EQ(be32_get(font.data()), 0x00010000u) << "a TrueType font";
     font_cmap cmap(font);
     ASSERT_TRUE(cmap.valid());
     std::string missing;

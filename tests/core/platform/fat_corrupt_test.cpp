@@ -366,7 +366,6 @@ TEST(FatRandomDamage, survives_random_damage_to_the_boot_sector_fat_and_director
             fat_write(&f, text.data(), 3000, &done);
             fat_close(&f);
         }
-        fat_mkdir(&fs, "made here");
         fat_unmount(&fs);
     }
     mem() = nullptr;

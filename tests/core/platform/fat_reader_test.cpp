@@ -360,19 +360,6 @@ TEST_F(FatVolume, a_write_after_a_seek_beyond_the_end_fills_the_gap_with_zeros) 
     expect_volume_consistent(image);
 }
 
-TEST_F(FatVolume, mkdir_makes_a_directory_that_holds_files) {
-    ASSERT_EQ(fat_mkdir(&fs, "res/new folder"), FAT_OK);
-    EXPECT_EQ(fat_mkdir(&fs, "res/NEW FOLDER"), FAT_ERR_EXIST);
-    fat_file f;
-    ASSERT_EQ(fat_open(&fs, &f, "res/new folder/inside.txt", FAT_WRITE | FAT_CREATE_ALWAYS), FAT_OK);
-    uint32_t done;
-    ASSERT_EQ(fat_write(&f, "hi", 2, &done), FAT_OK);
-    fat_close(&f);
-    EXPECT_EQ(read_all("res/new folder/../new folder/inside.txt"), "hi");
-    EXPECT_EQ(mtype(image, "res/new folder/inside.txt"), "hi");
-    expect_volume_consistent(image);
-}
-
 TEST_F(FatVolume, filling_the_volume_ends_with_full_and_keeps_what_fit) {
     fat_file f;
     ASSERT_EQ(fat_open(&fs, &f, "filler.bin", FAT_WRITE | FAT_CREATE_NEW), FAT_OK);
