@@ -119,10 +119,10 @@ TEST_F(SettingPage, the_menu_rows_carry_their_icons_recoloured_white) {
 }
 
 TEST_F(SettingPage, a_parameter_reaches_the_scene_page_only_while_it_is_visible) {
-    ui_hooks.page_on_param(SCENE_CURRENT_WORD, 6, 0);
+    ui_hooks.page_on_param(PARAM_SCENE_CURRENT, 6, 0);
     EXPECT_EQ(scene_page_selected(), 6);
     tap(setting_page_entry(2));
-    ui_hooks.page_on_param(SCENE_CURRENT_WORD, 9, 0);
+    ui_hooks.page_on_param(PARAM_SCENE_CURRENT, 9, 0);
     EXPECT_EQ(scene_page_selected(), 6) << "the network page is visible and has no on_param";
 }
 
