@@ -37,7 +37,3 @@ void rejected_notice_show() {
     obj_center(label);
     g_notice = o;
 }
-
-Obj *rejected_notice_get() {
-    return g_notice;
-}

@@ -3,4 +3,3 @@
 #include "widgets/lvq/lvq.h"
 
 void rejected_notice_show();
-lvq::Obj *rejected_notice_get(); // null until shown; for tests

@@ -120,23 +120,26 @@ void devinfo_create(Obj *container, int32_t) {
 
     Obj *row = make_row(column, "设备名称:");
     r->name = dialog_value_label(row);
+    r->name->setObjectName("devinfo.name");
     label_set_text(r->name, DEVICE_NAME_AT_CREATION);
     obj_add_event_cb(r->name, name_clicked, LV_EVENT_SHORT_CLICKED, nullptr);
 
     row = make_row(column, "锁定:");
-    make_button(r, row, DEVINFO_BUTTON_PASSWORD, "修改密码...");
-    make_button(r, row, DEVINFO_BUTTON_LOCK, "锁定");
+    make_button(r, row, DEVINFO_BUTTON_PASSWORD, "修改密码...")->setObjectName("devinfo.password");
+    make_button(r, row, DEVINFO_BUTTON_LOCK, "锁定")->setObjectName("devinfo.lock");
 
     row = make_row(column, "恢复出厂设置:");
-    make_button(r, row, DEVINFO_BUTTON_RESET, "重置");
+    make_button(r, row, DEVINFO_BUTTON_RESET, "重置")->setObjectName("devinfo.reset");
     Obj *spacer = dialog_box(row, -1, LV_PCT(100));
     obj_clear_flag(spacer, LV_OBJ_FLAG_CLICKABLE);
 
     row = make_row(column, "UI版本:");
     r->ui_version = value_text(row, app_version_string());
+    r->ui_version->setObjectName("devinfo.ui_version");
 
     row = make_row(column, "固件版本:");
     r->firmware = value_text(row, "");
+    r->firmware->setObjectName("devinfo.firmware");
 }
 
 void devinfo_show(Obj *) {
@@ -158,17 +161,4 @@ void devinfo_set_name(const char *name) {
 
 void devinfo_set_firmware(const char *version) {
     if (g_info) label_set_text(g_info->firmware, version ? version : "");
-}
-
-Obj *devinfo_page_name() {
-    return g_info ? g_info->name : nullptr;
-}
-Obj *devinfo_page_firmware() {
-    return g_info ? g_info->firmware : nullptr;
-}
-Obj *devinfo_page_ui_version() {
-    return g_info ? g_info->ui_version : nullptr;
-}
-Obj *devinfo_page_button(int button) {
-    return g_info && button >= 0 && button < DEVINFO_BUTTON_COUNT ? g_info->buttons[button] : nullptr;
 }

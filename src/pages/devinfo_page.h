@@ -23,8 +23,5 @@ enum devinfo_button : int {
     DEVINFO_BUTTON_COUNT,
 };
 
-// For tests and the tour (null before the page exists).
-lvq::Obj *devinfo_page_name();
-lvq::Obj *devinfo_page_firmware();
-lvq::Obj *devinfo_page_ui_version();
-lvq::Obj *devinfo_page_button(int button);
+// Tests reach the page's parts by name: "devinfo.name", "devinfo.password", "devinfo.lock",
+// "devinfo.reset", "devinfo.ui_version", "devinfo.firmware".

@@ -277,6 +277,7 @@ void page_deleted(Event *e) {
 void input_create(Obj *container, int32_t) {
     input_rec *r = new input_rec;
     r->container = container;
+    container->setObjectName("input");
     container->user_data = r;
     g_page = r;
     obj_add_event_cb(container, page_deleted, LV_EVENT_DELETE, r);
@@ -493,34 +494,9 @@ bool input_page_entered() {
     Obj *name() {                                                                                            \
         return g_page ? (expr) : nullptr;                                                                    \
     }
-INPUT_GETTER(input_page_container, g_page->container)
-INPUT_GETTER(input_page_graph, g_page->graph)
-INPUT_GETTER(input_page_strip, g_page->strip_obj)
-INPUT_GETTER(input_page_gain_tile, g_page->gain)
-INPUT_GETTER(input_page_pan_tile, g_page->pan)
-INPUT_GETTER(input_page_phase_tile, g_page->phase)
-INPUT_GETTER(input_page_reset_button, g_page->reset_btn)
-INPUT_GETTER(input_page_bypass_button, g_page->bypass_btn)
 INPUT_GETTER(input_page_gate_button, g_page->gate_btn)
-INPUT_GETTER(input_page_back_image, g_page->back)
-INPUT_GETTER(input_page_plus_button, g_page->steps.plus)
-INPUT_GETTER(input_page_minus_button, g_page->steps.minus)
-INPUT_GETTER(input_page_drag_area, g_page->steps.drag)
 INPUT_GETTER(input_page_sub_manager, g_page->sub)
 #undef INPUT_GETTER
-
-Obj *input_page_card(int index) {
-    return g_page && index >= 0 && index < INPUT_PAGE_CARDS ? g_page->cards[index] : nullptr;
-}
-
-Obj *input_page_send_tile(int index) {
-    return g_page && index >= 0 && index < INPUT_PAGE_SENDS ? g_page->sends[index] : nullptr;
-}
-
-Obj *input_page_arrow(int down) {
-    if (!g_page) return nullptr;
-    return down ? g_page->steps.arrow_down : g_page->steps.arrow_up;
-}
 
 ParamId input_page_selected_param() {
     return g_page ? g_page->steps.selected : PARAM_INVALID;

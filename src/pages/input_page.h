@@ -20,23 +20,13 @@ int input_page_current_strip();
 // Whether the page has been entered for a strip since it was created.
 bool input_page_entered();
 
-// For tests and the tour (null before the page exists).
-lvq::Obj *input_page_container();
-lvq::Obj *input_page_graph();
-lvq::Obj *input_page_strip();
-lvq::Obj *input_page_card(int index); // 0 high-pass, 1 low-pass, 2..5 bands 1..4
-lvq::Obj *input_page_gain_tile();
-lvq::Obj *input_page_pan_tile();
-lvq::Obj *input_page_phase_tile();
-lvq::Obj *input_page_send_tile(int index); // AUX 1..6, FX 1, FX 2, main left, main right
-lvq::Obj *input_page_reset_button();
-lvq::Obj *input_page_bypass_button();
+// For tests and the tour (null before the page exists). Tests reach the other parts by name: the
+// page "input", "input.graph", "input.strip", the cards "input.card<i>" (0 high-pass, 1 low-pass,
+// 2..5 bands 1..4), "input.gain_tile", "input.pan_tile", "input.phase_tile", the sends
+// "input.send<i>" (AUX 1..6, FX 1, FX 2, main left, main right), "input.reset", "input.bypass",
+// "input.back", and the step controls "input.plus", "input.minus", "input.drag", "input.arrow_up",
+// "input.arrow_down".
 lvq::Obj *input_page_gate_button();
-lvq::Obj *input_page_back_image();
-lvq::Obj *input_page_plus_button();
-lvq::Obj *input_page_minus_button();
-lvq::Obj *input_page_drag_area();
-lvq::Obj *input_page_arrow(int down);
 lvq::Obj *input_page_sub_manager();
 // The parameter the step controls edit (PARAM_INVALID when none) and the step mode.
 ParamId input_page_selected_param();

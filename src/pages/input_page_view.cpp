@@ -67,6 +67,7 @@ void build_top(input_rec *r, Obj *left) {
     obj_clear_flag(buttons, LV_OBJ_FLAG_CLICKABLE);
 
     r->back = img_create(buttons);
+    r->back->setObjectName("input.back");
     img_set_src(r->back, BACK_IMAGE);
     obj_add_flag(r->back, LV_OBJ_FLAG_CLICKABLE | LV_OBJ_FLAG_IGNORE_LAYOUT);
     obj_set_style_pad_top(r->back, 12, LV_PART_MAIN);
@@ -78,6 +79,8 @@ void build_top(input_rec *r, Obj *left) {
 
     r->reset_btn = step_framed_button(buttons, &r->reset_label, "复位", nullptr);
     r->bypass_btn = step_framed_button(buttons, &r->bypass_label, "直通", nullptr);
+    r->reset_btn->setObjectName("input.reset");
+    r->bypass_btn->setObjectName("input.bypass");
     obj_add_flag(r->bypass_btn, LV_OBJ_FLAG_CHECKABLE);
     obj_set_style_bg_color(r->bypass_btn, STEP_BUTTON_PRESSED, LV_PART_MAIN | LV_STATE_CHECKED);
 
@@ -85,6 +88,7 @@ void build_top(input_rec *r, Obj *left) {
     ui_style_flex(holder, LV_FLEX_FLOW_ROW, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, 0);
     r->graph = eq_graph_create(holder, EQ_DEFAULT_X_TICKS, EQ_DEFAULT_X_TICK_COUNT, EQ_DEFAULT_Y_TICKS,
                                EQ_DEFAULT_Y_TICK_COUNT);
+    r->graph->setObjectName("input.graph");
     obj_set_size(r->graph, LV_PCT(100), LV_PCT(100));
     obj_set_flex_grow(r->graph, 1);
     obj_set_style_bg_color(r->graph, PAGE_BG, LV_PART_MAIN);
@@ -108,6 +112,7 @@ void build_cards(input_rec *r, Obj *editing) {
         obj_set_style_text_font(c, ui_font_20, LV_PART_MAIN);
         obj_set_style_text_font(c, ui_font_24, LV_PART_ITEMS);
         filter_card_set_title(c, CARD_TITLES[k]);
+        c->setObjectName(QStringLiteral("input.card%1").arg(k));
         r->cards[k] = c;
     }
 }
@@ -141,6 +146,9 @@ void build_tiles(input_rec *r, Obj *editing) {
     r->gain = make_tile(tile_row, "前置增益", "0dB");
     r->pan = make_tile(tile_row, "平衡", "L = R");
     r->phase = make_tile(tile_row, "相位", "0");
+    r->gain->setObjectName("input.gain_tile");
+    r->pan->setObjectName("input.pan_tile");
+    r->phase->setObjectName("input.phase_tile");
 
     Obj *divider = obj_create(area);
     ui_style_box(divider, 1, LV_PCT(100), 0, LV_OPA_COVER, DIVIDER, 0, 0);
@@ -154,6 +162,7 @@ void build_tiles(input_rec *r, Obj *editing) {
                       LV_FLEX_ALIGN_CENTER, 4);
         for (int k = row * SENDS_PER_ROW; k < (row + 1) * SENDS_PER_ROW; ++k) {
             r->sends[k] = make_tile(line, "", "0.0dB");
+            r->sends[k]->setObjectName(QStringLiteral("input.send%1").arg(k));
             obj_set_style_min_width(r->sends[k], 100, LV_PART_MAIN);
         }
     }
@@ -164,6 +173,7 @@ void build_strip(input_rec *r, Obj *container) {
     obj_set_style_max_width(holder, 140, LV_PART_MAIN);
     Obj *s = channel_strip_create(holder);
     r->strip_obj = s;
+    s->setObjectName("input.strip");
     obj_set_size(s, LV_PCT(100), LV_PCT(100));
     obj_set_style_pad_all(s, 8, LV_PART_MAIN);
     obj_set_style_bg_color(s, STEP_BUTTON_BG, LV_PART_MAIN);
@@ -211,6 +221,11 @@ void input_view_build(input_rec *r, Obj *container) {
     build_cards(r, editing);
     build_tiles(r, editing);
     step_column_build(&r->steps, bottom, STEP_COLUMN_WIDTH, LV_PCT(100));
+    r->steps.plus->setObjectName("input.plus");
+    r->steps.minus->setObjectName("input.minus");
+    r->steps.drag->setObjectName("input.drag");
+    r->steps.arrow_up->setObjectName("input.arrow_up");
+    r->steps.arrow_down->setObjectName("input.arrow_down");
     build_strip(r, container);
 
     static const int32_t SUB_IDS[] = {PAGE_CHARTS};

@@ -18,6 +18,7 @@ constexpr color_t OPTION_BG = 0x4A49;
 // Fixed texts: each option names its language in that language, and the notice speaks both.
 const char *const OPTION_TEXTS[LANG_OPTION_COUNT] = {"English", "简体中文"};
 const char *const OPTION_VALUES[LANG_OPTION_COUNT] = {"en", "zh-cn"};
+const char *const OPTION_OBJECT_NAMES[LANG_OPTION_COUNT] = {"lang.en", "lang.zh"};
 constexpr const char *RESTART_NOTICE =
     "\n请重启软件以使更改生效. \nPlease restart the software for the changes to take effect.\n";
 
@@ -97,6 +98,7 @@ void lang_create(Obj *container, int32_t) {
         ui_label_center_text(o);
         obj_add_flag(o, LV_OBJ_FLAG_CLICKABLE | LV_OBJ_FLAG_CHECKABLE);
         label_set_text(o, OPTION_TEXTS[k]);
+        o->setObjectName(OPTION_OBJECT_NAMES[k]);
         r->options[k] = o;
     }
     r->group = ui_radio_group_create(r->options, LANG_OPTION_COUNT);
@@ -104,6 +106,7 @@ void lang_create(Obj *container, int32_t) {
     ui_radio_group_set_cb(r->group, option_selected);
 
     r->notice = label_create(container);
+    r->notice->setObjectName("lang.notice");
     obj_set_style_text_color(r->notice, DIALOG_RED, LV_PART_MAIN);
     obj_set_style_text_font(r->notice, ui_font_24, LV_PART_MAIN);
     obj_set_style_text_align(r->notice, LV_TEXT_ALIGN_CENTER, LV_PART_MAIN);
@@ -126,14 +129,6 @@ const page_ops page_set_lang_ops = {
     nullptr,       nullptr,    nullptr,     nullptr, nullptr,
 };
 
-Obj *lang_page_option(int option) {
-    return g_lang && option >= 0 && option < LANG_OPTION_COUNT ? g_lang->options[option] : nullptr;
-}
-
 int lang_page_checked() {
     return g_lang ? option_of(g_lang, ui_radio_group_get_selected(g_lang->group)) : -1;
-}
-
-Obj *lang_page_notice() {
-    return g_lang ? g_lang->notice : nullptr;
 }

@@ -10,8 +10,6 @@ enum lang_option : int { LANG_OPTION_EN, LANG_OPTION_ZH, LANG_OPTION_COUNT };
 constexpr lvq::coord_t LANG_OPTION_WIDTH = 280;
 constexpr lvq::coord_t LANG_OPTION_HEIGHT = 64;
 
-// For tests and the tour (null / -1 before the page exists): an option, the checked option (-1
-// for none) and the restart notice.
-lvq::Obj *lang_page_option(int option);
+// The checked option (-1 for none, and before the page exists). Tests reach the page's parts by
+// name: "lang.en", "lang.zh" and the restart notice "lang.notice".
 int lang_page_checked();
-lvq::Obj *lang_page_notice();

@@ -335,6 +335,9 @@ void layer_create(Obj *container, int32_t) {
     obj_center(r->arrow_box);
     r->arrow_left = make_arrow(r->arrow_box, ARROW_LEFT, LV_ALIGN_LEFT_MID);
     r->arrow_right = make_arrow(r->arrow_box, ARROW_RIGHT, LV_ALIGN_RIGHT_MID);
+    r->arrow_box->setObjectName("layer.arrows");
+    r->arrow_left->setObjectName("layer.arrow_left");
+    r->arrow_right->setObjectName("layer.arrow_right");
 
     r->visible = 0;
     ui_stack_show(r->stack, r->view[0]);
@@ -498,15 +501,6 @@ int layer_page_visible_layer() {
 
 Obj *layer_page_layer(int layer) {
     return g_page && layer >= 0 && layer < LAYER_COUNT ? g_page->view[layer] : nullptr;
-}
-
-Obj *layer_page_arrow(int right) {
-    if (!g_page) return nullptr;
-    return right ? g_page->arrow_right : g_page->arrow_left;
-}
-
-Obj *layer_page_arrow_box() {
-    return g_page ? g_page->arrow_box : nullptr;
 }
 
 bool layer_page_timers_running() {

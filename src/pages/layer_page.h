@@ -20,11 +20,10 @@ const page_ops *layer_page_ops(lvq::Obj **container);
 // enter, mute and solo buttons get their translated texts. Does nothing before the page exists.
 void layer_refresh_names();
 
-// For tests and the tour: the strip at a position of a layer (null outside), the visible layer,
-// the arrows and the layer containers.
+// For tests and the tour: the strip at a position of a layer (null outside), the visible layer and
+// the layer containers. Tests reach the arrows by name: "layer.arrows" (their row),
+// "layer.arrow_left", "layer.arrow_right".
 lvq::Obj *layer_page_strip(int layer, int position);
 int layer_page_visible_layer();
 lvq::Obj *layer_page_layer(int layer);
-lvq::Obj *layer_page_arrow(int right);
-lvq::Obj *layer_page_arrow_box();
 bool layer_page_timers_running();

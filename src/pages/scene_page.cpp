@@ -24,6 +24,8 @@ constexpr color_t CELL_BG = 0x4A49;
 constexpr uint32_t HINT_TOAST_MS = 1500;
 
 const char *const BUTTON_TEXTS[SCENE_BUTTON_COUNT] = {"修改名称", "调用模式", "保存模式", "导入", "导出"};
+const char *const BUTTON_OBJECT_NAMES[SCENE_BUTTON_COUNT] = {"scene.rename", "scene.call", "scene.save",
+                                                             "scene.import", "scene.export"};
 
 struct scene_page_rec {
     Obj *container = nullptr;
@@ -144,6 +146,7 @@ void make_cell(scene_page_rec *r, Obj *row, int cell) {
     ui_label_center_text(name);
     obj_add_flag(name, LV_OBJ_FLAG_CLICKABLE | LV_OBJ_FLAG_CHECKABLE);
     label_set_text(name, scene_name(cell + 1));
+    name->setObjectName(QStringLiteral("scene.cell%1").arg(cell + 1));
     r->cells[cell] = name;
 
     char number[12];
@@ -160,6 +163,7 @@ void make_button(scene_page_rec *r, Obj *row, int button) {
     label_set_text(b, lang_lookup(BUTTON_TEXTS[button]));
     obj_add_event_cb(b, button_clicked, LV_EVENT_SHORT_CLICKED,
                      reinterpret_cast<void *>(static_cast<intptr_t>(button)));
+    b->setObjectName(BUTTON_OBJECT_NAMES[button]);
     r->buttons[button] = b;
 }
 
@@ -236,14 +240,6 @@ const page_ops page_set_mode_ops = {
 
 void scene_page_select(int slot) {
     select_scene(g_page, slot + 1);
-}
-
-Obj *scene_page_cell(int n) {
-    return g_page && valid_scene(n) ? g_page->cells[n - 1] : nullptr;
-}
-
-Obj *scene_page_button(int button) {
-    return g_page && button >= 0 && button < SCENE_BUTTON_COUNT ? g_page->buttons[button] : nullptr;
 }
 
 int scene_page_selected() {

@@ -26,9 +26,8 @@ enum scene_button : int {
 // Selects the cell of scene slot 0-15 (no action runs). Does nothing before the page exists.
 void scene_page_select(int slot);
 
-// For tests and the tour: the name label of scene n (1-16), a button, the selected scene (0 when
-// none) and whether the import watch timer runs. Null / 0 / false before the page exists.
-lvq::Obj *scene_page_cell(int n);
-lvq::Obj *scene_page_button(int button);
+// For tests and the tour: the selected scene (0 when none) and whether the import watch timer
+// runs; 0 / false before the page exists. Tests reach the page's parts by name: the name label of
+// scene n "scene.cell<n>" (1-16), the buttons "scene.rename", ".call", ".save", ".import", ".export".
 int scene_page_selected();
 bool scene_page_import_watch_running();

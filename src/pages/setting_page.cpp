@@ -125,12 +125,14 @@ Obj *divider(Obj *parent, coord_t w, coord_t h) {
 
 void make_header(setting_rec *r) {
     r->header = plain_box(r->menu, LV_PCT(100), SETTING_HEADER_HEIGHT);
+    r->header->setObjectName("setting.header");
     ui_style_flex(r->header, LV_FLEX_FLOW_ROW, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER,
                   LV_FLEX_ALIGN_CENTER, 8);
     obj_set_style_pad_left(r->header, 12, LV_PART_MAIN);
     obj_add_event_cb(r->header, header_clicked, LV_EVENT_CLICKED, nullptr);
     label_set_text(white_label(r->header, font_montserrat(16)), LV_SYMBOL_LEFT);
     r->header_title = white_label(r->header, ui_font_32);
+    r->header_title->setObjectName("setting.header_title");
 }
 
 void make_entry(setting_rec *r, int i) {
@@ -147,11 +149,13 @@ void make_entry(setting_rec *r, int i) {
     obj_set_style_img_recolor_opa(icon, LV_OPA_COVER, LV_PART_MAIN);
 
     r->labels[i] = white_label(row, ui_font_24);
+    r->labels[i]->setObjectName(QStringLiteral("setting.entry%1.label").arg(i));
 
     Obj *arrow = white_label(row, font_montserrat(16));
     label_set_text(arrow, LV_SYMBOL_RIGHT);
     obj_add_flag(arrow, LV_OBJ_FLAG_IGNORE_LAYOUT);
     obj_align(arrow, LV_ALIGN_RIGHT_MID, 0, 0);
+    row->setObjectName(QStringLiteral("setting.entry%1").arg(i));
     r->entries[i] = row;
 }
 
@@ -193,6 +197,7 @@ void setting_create(Obj *container, int32_t) {
     r->title_bar = plain_box(r->content, LV_PCT(100), SETTING_TITLE_HEIGHT);
     obj_clear_flag(r->title_bar, LV_OBJ_FLAG_CLICKABLE);
     r->title = white_label(r->title_bar, ui_font_22);
+    r->title->setObjectName("setting.title");
     label_set_text(r->title, "Title");
     obj_center(r->title);
     r->area = plain_box(r->content, LV_PCT(100), -1);
@@ -261,24 +266,8 @@ Obj *setting_page_entry(int index) {
     return g_setting && index >= 0 && index < SETTING_ENTRY_COUNT ? g_setting->entries[index] : nullptr;
 }
 
-Obj *setting_page_entry_label(int index) {
-    return g_setting && index >= 0 && index < SETTING_ENTRY_COUNT ? g_setting->labels[index] : nullptr;
-}
-
 int setting_page_checked_entry() {
     return g_setting ? entry_index(g_setting, ui_radio_group_get_selected(g_setting->group)) : -1;
-}
-
-Obj *setting_page_title() {
-    return g_setting ? g_setting->title : nullptr;
-}
-
-Obj *setting_page_header() {
-    return g_setting ? g_setting->header : nullptr;
-}
-
-Obj *setting_page_header_title() {
-    return g_setting ? g_setting->header_title : nullptr;
 }
 
 Obj *setting_page_manager() {

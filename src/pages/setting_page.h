@@ -24,12 +24,9 @@ const char *setting_sub_page_text(int32_t id);
 // before the page exists.
 void settings_retranslate();
 
-// For tests and the tour (null / -1 before the page exists): the menu rows, their labels, the
-// checked entry, the title label, the header and the sub-page manager.
+// For tests and the tour (null / -1 before the page exists): the menu rows, the checked entry and
+// the sub-page manager. Tests reach the other parts by name: "setting.entry<i>.label",
+// "setting.title", "setting.header", "setting.header_title".
 lvq::Obj *setting_page_entry(int index);
-lvq::Obj *setting_page_entry_label(int index);
 int setting_page_checked_entry();
-lvq::Obj *setting_page_title();
-lvq::Obj *setting_page_header();
-lvq::Obj *setting_page_header_title();
 lvq::Obj *setting_page_manager();

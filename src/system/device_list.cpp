@@ -208,22 +208,6 @@ Obj *device_list_page() {
     return g_list ? g_list->page : nullptr;
 }
 
-Obj *device_list_list() {
-    return g_list ? g_list->list : nullptr;
-}
-
-Obj *device_list_refresh_button() {
-    return g_list ? g_list->refresh : nullptr;
-}
-
-Obj *device_list_connect_button() {
-    return g_list ? g_list->connect : nullptr;
-}
-
-Obj *device_list_demo_button() {
-    return g_list ? g_list->demo : nullptr;
-}
-
 uint32_t device_list_entry_address(Obj *entry) {
     return entry ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entry->user_data)) : 0;
 }

@@ -11,12 +11,10 @@ constexpr uint32_t DEVICE_LIST_DISCOVERY_DELAY_MS = 100;
 void device_list_open();
 bool device_list_is_open();
 
-// For tests and the tour: the page, its list and buttons (null while closed), and the entries.
+// For tests and the tour: the page (null while closed), and the entries. Tests reach its list and
+// buttons by name: "device_list.list", "device_list.refresh", "device_list.connect",
+// "device_list.demo".
 lvq::Obj *device_list_page();
-lvq::Obj *device_list_list();
-lvq::Obj *device_list_refresh_button();
-lvq::Obj *device_list_connect_button();
-lvq::Obj *device_list_demo_button();
 // Runs discovery now and fills the list (what the refresh button does).
 void device_list_refresh();
 // Entry i's address (its user data) and its two labels.

@@ -85,6 +85,7 @@ void build() {
     lock_screen_rec *l = new lock_screen_rec;
     g_lock = l;
     l->cover = dialog_cover(scr_act());
+    l->cover->setObjectName("lock_screen");
     obj_add_event_cb(l->cover, cover_deleted, LV_EVENT_DELETE, l);
     ui_style_flex(l->cover, LV_FLEX_FLOW_COLUMN, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER,
                   LV_FLEX_ALIGN_CENTER, 16);
@@ -93,6 +94,7 @@ void build() {
     ui_style_flex(row, LV_FLEX_FLOW_ROW, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER, 8);
     dialog_text(row, "密码:", nullptr);
     l->field = dialog_value_label(row);
+    l->field->setObjectName("lock_screen.field");
     obj_set_flex_grow(l->field, 0);
     obj_set_width(l->field, FIELD_WIDTH);
     obj_add_event_cb(l->field, field_clicked, LV_EVENT_SHORT_CLICKED, nullptr);
@@ -103,6 +105,8 @@ void build() {
                   24);
     l->action = dialog_button(buttons, BUTTON_WIDTH, DIALOG_BUTTON_HEIGHT, "锁定", action_clicked, nullptr);
     l->cancel = dialog_button(buttons, BUTTON_WIDTH, DIALOG_BUTTON_HEIGHT, "取消", cancel_clicked, nullptr);
+    l->action->setObjectName("lock_screen.action");
+    l->cancel->setObjectName("lock_screen.cancel");
 }
 
 } // namespace
@@ -132,22 +136,6 @@ void lock_screen_hide() {
     if (lock_screen_visible() && text_entry_is_open()) text_entry_cancel();
     obj_add_flag(g_lock->cover, LV_OBJ_FLAG_HIDDEN);
     clear_password(g_lock);
-}
-
-Obj *lock_screen_obj() {
-    return g_lock ? g_lock->cover : nullptr;
-}
-
-Obj *lock_screen_field() {
-    return g_lock ? g_lock->field : nullptr;
-}
-
-Obj *lock_screen_action_button() {
-    return g_lock ? g_lock->action : nullptr;
-}
-
-Obj *lock_screen_cancel_button() {
-    return g_lock ? g_lock->cancel : nullptr;
 }
 
 bool lock_screen_visible() {

@@ -14,9 +14,6 @@ void lock_screen_open_unlock();
 // Hides the screen and wipes the password; does nothing before it exists.
 void lock_screen_hide();
 
-// For tests and the tour (null / false before the screen exists).
-lvq::Obj *lock_screen_obj();
-lvq::Obj *lock_screen_field();
-lvq::Obj *lock_screen_action_button();
-lvq::Obj *lock_screen_cancel_button();
+// Whether the screen exists and is shown. Tests reach its parts by name: "lock_screen",
+// "lock_screen.field", "lock_screen.action", "lock_screen.cancel".
 bool lock_screen_visible();

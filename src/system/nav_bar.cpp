@@ -87,6 +87,7 @@ Obj *item_cell(Obj *bar, int i, nav_bar_state *s) {
     obj_set_style_text_font(label, ui_font_16, LV_PART_MAIN);
     obj_set_style_text_color(label, WHITE, LV_PART_MAIN);
     label_set_text(label, lang_lookup(ITEM_TEXTS[i]));
+    cell->setObjectName(QStringLiteral("nav_bar.item%1").arg(i));
     s->items[i] = cell;
     s->labels[i] = label;
     return cell;
@@ -210,20 +211,12 @@ Obj *nav_bar_get() {
     return g_nav ? g_nav->bar : nullptr;
 }
 
-Obj *nav_bar_item(int index) {
-    return g_nav && index >= 0 && index < NAV_ITEM_COUNT ? g_nav->items[index] : nullptr;
-}
-
 Obj *nav_bar_layer_meter(int index) {
     return g_nav && index >= 0 && index < NAV_LAYER_METERS ? g_nav->layer_meters[index] : nullptr;
 }
 
 Obj *nav_bar_aux_meter(int index) {
     return g_nav && index >= 0 && index < NAV_AUX_METERS ? g_nav->aux_meters[index] : nullptr;
-}
-
-Obj *nav_bar_indicator() {
-    return g_nav ? g_nav->indicator : nullptr;
 }
 
 bool nav_bar_is_online() {

@@ -16,12 +16,12 @@ void nav_bar_set_online(lvq::Obj *bar, bool online);
 void nav_bar_set_meter(lvq::Obj *bar, uint8_t group, uint8_t index, double level_db);
 void nav_bar_retranslate();
 
-// The bar (null when there is none) and, for tests and the tour, its parts.
+// The bar (null when there is none) and, for tests and the tour, its meters. Tests reach the other
+// parts by name: the items "nav_bar.item<i>" (0 home, 1 fader layer, 2 aux, 3 media, 4 settings)
+// and the online indicator "nav_bar.indicator".
 lvq::Obj *nav_bar_get();
-lvq::Obj *nav_bar_item(int index); // 0 home, 1 fader layer, 2 aux, 3 media, 4 settings
 lvq::Obj *nav_bar_layer_meter(int index);
 lvq::Obj *nav_bar_aux_meter(int index);
-lvq::Obj *nav_bar_indicator();
 bool nav_bar_is_online();
 // The meter position of a level: the nearest meter-scale position, clamped to the meter's range.
 int32_t nav_bar_meter_position(double level_db);

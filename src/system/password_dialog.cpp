@@ -19,6 +19,8 @@ constexpr uint16_t FREE_TEXT_ID = 0xFFFF;
 constexpr int16_t ENTRY_FLAGS =
     static_cast<int16_t>(TEXT_ENTRY_SECRET | TEXT_ENTRY_ALLOW_EMPTY | TEXT_ENTRY_TAP_OUTSIDE_ACCEPTS);
 const char *const FIELD_NAMES[PASSWORD_FIELD_COUNT] = {"当前密码:", "新密码:", "确认密码:"};
+const char *const FIELD_OBJECT_NAMES[PASSWORD_FIELD_COUNT] = {
+    "password_dialog.current", "password_dialog.new", "password_dialog.confirm"};
 
 struct password_dialog_rec {
     Obj *cover = nullptr;
@@ -92,6 +94,7 @@ void build(Obj *parent) {
     password_dialog_rec *d = new password_dialog_rec;
     g_dialog = d;
     d->cover = dialog_cover(parent);
+    d->cover->setObjectName("password_dialog");
     obj_add_event_cb(d->cover, cover_deleted, LV_EVENT_DELETE, d);
     Obj *panel = dialog_panel(d->cover, 16);
     dialog_text(panel, "修改密码", ui_font_24);
@@ -102,6 +105,7 @@ void build(Obj *parent) {
         Obj *name = dialog_text(row, FIELD_NAMES[f], nullptr);
         obj_set_width(name, NAME_WIDTH);
         d->fields[f] = dialog_value_label(row);
+        d->fields[f]->setObjectName(FIELD_OBJECT_NAMES[f]);
         obj_add_event_cb(d->fields[f], field_clicked, LV_EVENT_SHORT_CLICKED, nullptr);
     }
     Obj *buttons = dialog_box(panel, LV_PCT(100), LV_SIZE_CONTENT);
@@ -110,6 +114,8 @@ void build(Obj *parent) {
                   24);
     d->change = dialog_button(buttons, -1, DIALOG_BUTTON_HEIGHT, "修改密码", change_clicked, nullptr);
     d->cancel = dialog_button(buttons, -1, DIALOG_BUTTON_HEIGHT, "取消", cancel_clicked, nullptr);
+    d->change->setObjectName("password_dialog.change");
+    d->cancel->setObjectName("password_dialog.cancel");
 }
 
 } // namespace
@@ -128,22 +134,6 @@ void password_dialog_close() {
     if (!g_dialog) return;
     obj_add_flag(g_dialog->cover, LV_OBJ_FLAG_HIDDEN);
     clear_fields(g_dialog);
-}
-
-Obj *password_dialog_obj() {
-    return g_dialog ? g_dialog->cover : nullptr;
-}
-
-Obj *password_dialog_field(int field) {
-    return g_dialog && field >= 0 && field < PASSWORD_FIELD_COUNT ? g_dialog->fields[field] : nullptr;
-}
-
-Obj *password_dialog_change_button() {
-    return g_dialog ? g_dialog->change : nullptr;
-}
-
-Obj *password_dialog_cancel_button() {
-    return g_dialog ? g_dialog->cancel : nullptr;
 }
 
 bool password_dialog_visible() {

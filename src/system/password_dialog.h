@@ -16,10 +16,6 @@ void password_dialog_open(lvq::Obj *parent);
 // Hides it and wipes the passwords; does nothing before it exists.
 void password_dialog_close();
 
-// For tests and the tour (null / false before the dialog exists): the cover, a field's value label,
-// the change and cancel buttons, and whether it is shown.
-lvq::Obj *password_dialog_obj();
-lvq::Obj *password_dialog_field(int field);
-lvq::Obj *password_dialog_change_button();
-lvq::Obj *password_dialog_cancel_button();
+// Whether the dialog exists and is shown. Tests reach its parts by name: "password_dialog",
+// "password_dialog.current", ".new", ".confirm", ".change", ".cancel".
 bool password_dialog_visible();

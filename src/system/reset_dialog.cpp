@@ -72,10 +72,13 @@ void build() {
     reset_dialog_rec *r = new reset_dialog_rec;
     g_reset = r;
     r->cover = dialog_cover(scr_act());
+    r->cover->setObjectName("reset_dialog");
     obj_add_event_cb(r->cover, cover_deleted, LV_EVENT_DELETE, r);
     r->panel = dialog_panel(r->cover, 32);
     r->question = dialog_text(r->panel, "确认要恢复出厂设置?", ui_font_24);
     r->progress = dialog_text(r->panel, "正在恢复出厂设置.\n请稍候.", ui_font_24);
+    r->question->setObjectName("reset_dialog.question");
+    r->progress->setObjectName("reset_dialog.progress");
     obj_set_style_text_align(r->progress, LV_TEXT_ALIGN_CENTER, LV_PART_MAIN);
     obj_add_flag(r->progress, LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_HIDDEN);
     obj_center(r->progress);
@@ -85,6 +88,8 @@ void build() {
                   LV_FLEX_ALIGN_CENTER, 24);
     r->ok = dialog_button(r->buttons, -1, DIALOG_BUTTON_HEIGHT, "确认", ok_clicked, nullptr);
     r->cancel = dialog_button(r->buttons, -1, DIALOG_BUTTON_HEIGHT, "取消", cancel_clicked, nullptr);
+    r->ok->setObjectName("reset_dialog.ok");
+    r->cancel->setObjectName("reset_dialog.cancel");
 }
 
 } // namespace
@@ -105,21 +110,6 @@ void reset_dialog_close() {
     counter_stop(g_reset);
 }
 
-Obj *reset_dialog_obj() {
-    return g_reset ? g_reset->cover : nullptr;
-}
-Obj *reset_dialog_question() {
-    return g_reset ? g_reset->question : nullptr;
-}
-Obj *reset_dialog_progress() {
-    return g_reset ? g_reset->progress : nullptr;
-}
-Obj *reset_dialog_ok_button() {
-    return g_reset ? g_reset->ok : nullptr;
-}
-Obj *reset_dialog_cancel_button() {
-    return g_reset ? g_reset->cancel : nullptr;
-}
 bool reset_dialog_visible() {
     return g_reset && !obj_has_flag(g_reset->cover, LV_OBJ_FLAG_HIDDEN);
 }

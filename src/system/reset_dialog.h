@@ -12,11 +12,8 @@ void reset_dialog_open();
 // Hides the dialog and stops the counter; does nothing before it exists.
 void reset_dialog_close();
 
-// For tests and the tour (null / false / 0 before the dialog exists).
-lvq::Obj *reset_dialog_obj();
-lvq::Obj *reset_dialog_question();
-lvq::Obj *reset_dialog_progress();
-lvq::Obj *reset_dialog_ok_button();
-lvq::Obj *reset_dialog_cancel_button();
+// Whether the dialog exists and is shown, and whether its seconds counter runs (false before the
+// dialog exists). Tests reach its parts by name: "reset_dialog", "reset_dialog.question",
+// ".progress", ".ok", ".cancel".
 bool reset_dialog_visible();
 bool reset_dialog_counter_running();

@@ -37,6 +37,7 @@ QFileDialog *open_dialog(QFileDialog::AcceptMode mode) {
     if (g_dialog) g_dialog->reject();
     lvq::Display *d = lvq::disp_get_default();
     auto *dlg = new QFileDialog(d ? d->window() : nullptr);
+    dlg->setObjectName("scene_file_dialog");
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setAcceptMode(mode);
     dlg->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -88,10 +89,6 @@ void import_dialog_open() {
 void scene_file_dialogs_install() {
     scene_hooks.export_save = export_save;
     scene_hooks.import_dialog_open = import_dialog_open;
-}
-
-QFileDialog *scene_file_dialog_current() {
-    return g_dialog.data();
 }
 
 void scene_file_dialogs_join() {

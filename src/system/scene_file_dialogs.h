@@ -3,13 +3,10 @@
 // finished export's text, and the open dialog of an import. Qt's dialogs live on the GUI thread,
 // so each opens without blocking (the main loop, the link and the meters run on behind it); the
 // file chosen for an import is read on a short-lived worker and handed over through the import's
-// locked slot.
-class QFileDialog;
+// locked slot. The dialog now open is named "scene_file_dialog".
 
 // Fills scene_hooks.export_save and scene_hooks.import_dialog_open.
 void scene_file_dialogs_install();
 
-// The dialog now open, or null; for tests.
-QFileDialog *scene_file_dialog_current();
 // Waits for the import's file reader to end; for tests and the end of the program.
 void scene_file_dialogs_join();

@@ -244,6 +244,7 @@ Obj *ui_toast_show(const char *text, color_t color, uint32_t duration_ms, const 
         Obj *layer = layer_top();
         if (!layer) return nullptr;
         Obj *holder = obj_create(layer);
+        holder->setObjectName("toast");
         obj_set_style_border_width(holder, 0, LV_PART_MAIN);
         obj_set_style_bg_opa(holder, LV_OPA_TRANSP, LV_PART_MAIN);
         obj_set_style_radius(holder, 0, LV_PART_MAIN);
@@ -251,6 +252,7 @@ Obj *ui_toast_show(const char *text, color_t color, uint32_t duration_ms, const 
         obj_add_event_cb(holder, toast_forget, LV_EVENT_DELETE, nullptr);
 
         Obj *label = label_create(holder);
+        label->setObjectName("toast.label");
         obj_set_style_pad_top(label, 16, LV_PART_MAIN);
         obj_set_style_pad_bottom(label, 16, LV_PART_MAIN);
         obj_set_style_pad_left(label, 48, LV_PART_MAIN);
@@ -288,14 +290,6 @@ void ui_toast_hide() {
     if (g_toast.holder) obj_add_flag(g_toast.holder, LV_OBJ_FLAG_HIDDEN);
     if (g_toast.timer) timer_del(g_toast.timer);
     g_toast.timer = nullptr;
-}
-
-Obj *ui_toast_holder() {
-    return g_toast.holder;
-}
-
-Obj *ui_toast_label() {
-    return g_toast.label;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -65,9 +65,7 @@ bool ui_text_has_newline(const char *text);
 lvq::Obj *ui_toast_show(const char *text, lvq::color_t color, uint32_t duration_ms, const lvq::Font *font,
                         bool modal);
 void ui_toast_hide();
-// The holder and its label (null before the first toast); for tests.
-lvq::Obj *ui_toast_holder();
-lvq::Obj *ui_toast_label();
+// Tests reach the holder and its label by name: "toast", "toast.label".
 constexpr uint32_t UI_TOAST_CHECK_MS = 100;
 
 // ---- deferred call: fn(a, b) once, from the timer handler, not before delay_ms ----

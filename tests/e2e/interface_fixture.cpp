@@ -1,16 +1,14 @@
 #include "interface_fixture.h"
 
-#include "app/core/supervision.h"
+#include "engine_reset.h"
+
 #include "base/lang.h"
 #include "link/discovery.h"
 #include "link/transport.h"
 #include "model/app_state.h"
 #include "model/commands.h"
 #include "model/dispatch.h"
-#include "model/engine_slots.h"
-#include "model/panel.h"
 #include "model/scene_store.h"
-#include "model/ui_hooks.h"
 #include "platform/sched.h"
 #include "system/page_manager.h"
 #include "widgets/lvq/test_support.h"
@@ -19,24 +17,9 @@
 
 namespace e2e {
 
-namespace {
-
-void reset_engine() {
-    ui_hooks_clear();
-    engine_slots_clear();
-    commands_reset();
-    dispatch_reset();
-    app_state_reset();
-}
-
-} // namespace
-
 void InterfaceTest::SetUp() {
     lvq::indev_clear();
-    reset_engine();
-    panel_hooks_clear();
-    scene_hooks_clear();
-    supervision_reset();
+    ui_test::reset_engine_state();
     display = std::make_unique<lvq::Display>();
     display->show();
     lang_init(lang_table);
@@ -47,9 +30,7 @@ void InterfaceTest::SetUp() {
 }
 
 void InterfaceTest::TearDown() {
-    supervision_reset();
-    panel_reset();
-    dispatch_enabled = false;
+    ui_test::reset_engine_state(ui_test::engine_reset::timers);
     link_close();
     link_udp_set_port(8086);
     lvq::obj_clean(display->sys());
@@ -61,7 +42,7 @@ void InterfaceTest::TearDown() {
     if (lvq::Group *g = lvq::group_get_default()) lvq::group_del(g);
     sched_reset_all();
     mixer.stop();
-    reset_engine();
+    ui_test::reset_engine_state();
     discovery_set_targets_source(nullptr);
     lvq::ui_test_set_pass(nullptr);
 }

@@ -2,10 +2,11 @@
 // supervision, against the real simulator on 127.0.0.1:8086, on the real clock.
 #include "interface_fixture.h"
 
+#include "find_obj.h"
+
 #include "app/app_main.h"
 #include "app/core/supervision.h"
 #include "app/loading_overlay.h"
-#include "app/rejected_notice.h"
 #include "base/lang.h"
 #include "link/discovery.h"
 #include "link/transport.h"
@@ -80,7 +81,7 @@ TEST_F(ShellE2e, online_shows_the_overlay_until_the_full_read_has_finished) {
     ASSERT_TRUE(loop_until([] { return read_finished_reported; }, 10000));
     uint32_t first_read = tick_get() - t0;
     // The next supervision pass sees the link come up: overlay, indicator, identity, full read.
-    ASSERT_TRUE(loop_until([] { return loading_overlay_get() != nullptr; }, 3000));
+    ASSERT_TRUE(loop_until([] { return ui_test::find_opt("loading_overlay") != nullptr; }, 3000));
     EXPECT_TRUE(link_online);
     EXPECT_TRUE(nav_bar_is_online());
     EXPECT_TRUE(resync_scheduled());
@@ -88,13 +89,14 @@ TEST_F(ShellE2e, online_shows_the_overlay_until_the_full_read_has_finished) {
     ASSERT_TRUE(loop_until([] { return !resync_scheduled(); }, 3000));
     uint32_t resync_start = tick_get();
     EXPECT_FALSE(read_finished_reported);
-    ASSERT_TRUE(loop_until([] { return loading_overlay_get() == nullptr; }, 10000));
+    ASSERT_TRUE(loop_until([] { return ui_test::find_opt("loading_overlay") == nullptr; }, 10000));
     uint32_t full_read = tick_get() - resync_start;
     EXPECT_TRUE(read_finished_reported);
     EXPECT_TRUE(resync_done);
     EXPECT_FALSE(device_rejected);
     EXPECT_LT(tick_get() - shown, LOADING_LIMIT_MS);
-    EXPECT_TRUE(ui_toast_holder() == nullptr || obj_has_flag(ui_toast_holder(), LV_OBJ_FLAG_HIDDEN));
+    EXPECT_TRUE(ui_test::find_opt("toast") == nullptr ||
+                obj_has_flag(ui_test::find_opt("toast"), LV_OBJ_FLAG_HIDDEN));
     std::printf("[ figure ] full read as the interface sees it: %u ms after connect, %u ms for the re-read "
                 "after the rising edge\n",
                 first_read, full_read);
@@ -118,22 +120,23 @@ TEST_F(ShellE2e, online_shows_the_overlay_until_the_full_read_has_finished) {
 TEST_F(ShellE2e, a_mixer_of_another_kind_is_rejected_behind_the_notice) {
     ASSERT_TRUE(mixer.start({"--device-code", "0xE003"}));
     build(true);
-    ASSERT_TRUE(loop_until([] { return rejected_notice_get() != nullptr; }, 5000));
+    ASSERT_TRUE(loop_until([] { return ui_test::find_opt("rejected_notice") != nullptr; }, 5000));
     EXPECT_TRUE(device_rejected);
     EXPECT_FALSE(poll_enabled);
     EXPECT_EQ(link_kind, LINK_KIND_NONE);
     EXPECT_EQ(link_peer(), 0u);
-    EXPECT_EQ(obj_get_parent(rejected_notice_get()), layer_sys());
+    EXPECT_EQ(obj_get_parent(ui_test::find_opt("rejected_notice")), layer_sys());
     // Nothing reaches the mixer any more, so the link falls offline and the notice stays.
     ASSERT_TRUE(loop_until([] { return !link_online; }, 8000));
     loop_for(1200);
-    EXPECT_NE(rejected_notice_get(), nullptr);
+    EXPECT_NE(ui_test::find_opt("rejected_notice"), nullptr);
 }
 
 TEST_F(ShellE2e, the_link_falls_offline_after_5100_ms_of_silence) {
     ASSERT_TRUE(mixer.start());
     build(true);
-    ASSERT_TRUE(loop_until([] { return nav_bar_is_online() && loading_overlay_get() == nullptr; }, 12000));
+    ASSERT_TRUE(loop_until(
+        [] { return nav_bar_is_online() && ui_test::find_opt("loading_overlay") == nullptr; }, 12000));
     EXPECT_EQ(mixer.control("fault mute on").rfind("OK", 0), 0u);
     // The last answer may still be on its way.
     loop_for(100);
@@ -147,8 +150,9 @@ TEST_F(ShellE2e, the_link_falls_offline_after_5100_ms_of_silence) {
     EXPECT_FALSE(nav_bar_is_online());
     // Back: a new rising edge reads everything again.
     EXPECT_EQ(mixer.control("fault mute off").rfind("OK", 0), 0u);
-    ASSERT_TRUE(loop_until([] { return loading_overlay_get() != nullptr; }, 3000));
-    ASSERT_TRUE(loop_until([] { return loading_overlay_get() == nullptr && read_finished_reported; }, 12000));
+    ASSERT_TRUE(loop_until([] { return ui_test::find_opt("loading_overlay") != nullptr; }, 3000));
+    ASSERT_TRUE(loop_until(
+        [] { return ui_test::find_opt("loading_overlay") == nullptr && read_finished_reported; }, 12000));
     EXPECT_TRUE(nav_bar_is_online());
 }
 
@@ -184,16 +188,20 @@ TEST_F(ShellE2e, the_device_list_connects_to_the_mixer_it_found) {
         return 1;
     });
     build(false);
-    ASSERT_TRUE(
-        loop_until([] { return device_list_list() && obj_get_child_cnt(device_list_list()) > 0; }, 3000));
-    Obj *entry = obj_get_child(device_list_list(), 0);
+    ASSERT_TRUE(loop_until(
+        [] {
+            return ui_test::find_opt("device_list.list") &&
+                   obj_get_child_cnt(ui_test::find_opt("device_list.list")) > 0;
+        },
+        3000));
+    Obj *entry = obj_get_child(ui_test::find_opt("device_list.list"), 0);
     EXPECT_STREQ(label_get_text(obj_get_child(entry, 0)), "Stage");
     EXPECT_STREQ(label_get_text(obj_get_child(entry, 1)), "(127.0.0.1)");
     // While the list is open nothing is polled and the link stays down.
     loop_for(1500);
     EXPECT_FALSE(link_online);
     obj_add_state(entry, LV_STATE_CHECKED);
-    event_send(device_list_connect_button(), LV_EVENT_SHORT_CLICKED);
+    event_send(ui_test::find("device_list.connect"), LV_EVENT_SHORT_CLICKED);
     EXPECT_EQ(link_peer(), LOOPBACK);
     ASSERT_TRUE(loop_until([] { return !device_list_is_open(); }, 500));
     ASSERT_TRUE(loop_until([] { return nav_bar_is_online() && read_finished_reported; }, 12000));

@@ -1,18 +1,15 @@
 #include "pages_fixture.h"
 
+#include "engine_reset.h"
+
 #include "app/app_main.h"
-#include "app/core/supervision.h"
 #include "base/lang.h"
 #include "link/frame.h"
 #include "link/transport.h"
 #include "model/app_state.h"
 #include "model/commands.h"
 #include "model/dispatch.h"
-#include "model/engine_slots.h"
-#include "model/panel.h"
 #include "model/scene_store.h"
-#include "model/scene_xfer.h"
-#include "model/ui_hooks.h"
 #include "platform/asset.h"
 #include "system/page_manager.h"
 #include "widgets/fader.h"
@@ -80,16 +77,7 @@ void PageShell::SetUp() {
     PagesTest::SetUp();
     display->activateWindow();
     lang_select("en");
-    app_state_reset();
-    ui_hooks_clear();
-    engine_slots_clear();
-    panel_hooks_clear();
-    scene_hooks_clear();
-    supervision_reset();
-    dispatch_reset();
-    commands_reset();
-    scene_progress_reset();
-    scene_xfer_reset();
+    ui_test::reset_engine_state();
     sent.clear();
     for (int k = 1; k <= 5; ++k)
         link_backend_replace(k, &fake_backend);
@@ -102,11 +90,7 @@ void PageShell::SetUp() {
 
 void PageShell::TearDown() {
     text_entry_cancel();
-    scene_progress_reset();
-    scene_xfer_reset();
-    supervision_reset();
-    panel_reset();
-    dispatch_enabled = false;
+    ui_test::reset_engine_state(ui_test::engine_reset::timers);
     PagesTest::TearDown();
     if (lvq::Group *g = lvq::group_get_default()) lvq::group_del(g);
     ui_edit_icon_hide_fn = nullptr;
@@ -114,15 +98,7 @@ void PageShell::TearDown() {
     native_edit_set_keys(nullptr, nullptr);
     lvq::ui_test_set_pass(nullptr);
     link_close();
-    for (int k = 1; k <= 5; ++k)
-        link_backend_replace(k, nullptr);
-    ui_hooks_clear();
-    engine_slots_clear();
-    panel_hooks_clear();
-    scene_hooks_clear();
-    commands_reset();
-    dispatch_reset();
-    app_state_reset();
+    ui_test::reset_engine_state();
     lang_select("zh-cn");
 }
 

@@ -1,5 +1,7 @@
 #include "setting_fixture.h"
 
+#include "find_obj.h"
+
 #include "app/app_main.h"
 #include "app/core/supervision.h"
 #include "base/lang.h"
@@ -13,6 +15,7 @@
 #include "model/scene_store.h"
 #include "model/scene_xfer.h"
 #include "model/ui_hooks.h"
+#include "pages/scene_page.h"
 #include "system/page_manager.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/native_edit.h"
@@ -58,6 +61,16 @@ std::string SettingShell::text(const lvq::Obj *label) {
 
 bool SettingShell::hidden(const lvq::Obj *o) {
     return !o || lvq::obj_has_flag(o, lvq::LV_OBJ_FLAG_HIDDEN);
+}
+
+lvq::Obj *SettingShell::scene_cell(int n) {
+    return ui_test::find("scene.cell" + std::to_string(n));
+}
+
+lvq::Obj *SettingShell::scene_button(int button) {
+    static const char *const names[SCENE_BUTTON_COUNT] = {"scene.rename", "scene.call", "scene.save",
+                                                          "scene.import", "scene.export"};
+    return button >= 0 && button < SCENE_BUTTON_COUNT ? ui_test::find(names[button]) : nullptr;
 }
 
 } // namespace setting_test

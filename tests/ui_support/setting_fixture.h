@@ -30,6 +30,9 @@ struct SettingShell : pages_test::PageShell {
     static void open_settings();
     static std::string text(const lvq::Obj *label);
     static bool hidden(const lvq::Obj *o);
+    // The scene page's name label of scene n (1-16), and one of its buttons (a scene_button).
+    static lvq::Obj *scene_cell(int n);
+    static lvq::Obj *scene_button(int button);
 };
 
 } // namespace setting_test

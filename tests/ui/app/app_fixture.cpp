@@ -1,14 +1,12 @@
 #include "app_fixture.h"
 
+#include "engine_reset.h"
+
 #include "app/app_main.h"
-#include "app/core/supervision.h"
 #include "base/lang.h"
 #include "model/app_state.h"
 #include "model/commands.h"
-#include "model/engine_slots.h"
-#include "model/panel.h"
 #include "model/scene_store.h"
-#include "model/ui_hooks.h"
 #include "platform/asset.h"
 #include "system/page_manager.h"
 #include "widgets/native_edit.h"
@@ -60,12 +58,7 @@ void Screen::TearDown() {
 
 void Shell::SetUp() {
     Screen::SetUp();
-    app_state_reset();
-    ui_hooks_clear();
-    engine_slots_clear();
-    panel_hooks_clear();
-    scene_hooks_clear();
-    supervision_reset();
+    ui_test::reset_engine_state();
     sent_frames.clear();
     for (int k = 1; k <= 5; ++k)
         link_backend_replace(k, &fake_backend);
@@ -93,18 +86,10 @@ void Shell::build(bool nav_bar, bool quiet) {
 }
 
 void Shell::TearDown() {
-    supervision_reset();
-    panel_reset();
-    dispatch_enabled = false;
+    ui_test::reset_engine_state(ui_test::engine_reset::timers);
     Screen::TearDown();
     link_close();
-    for (int k = 1; k <= 5; ++k)
-        link_backend_replace(k, nullptr);
-    ui_hooks_clear();
-    engine_slots_clear();
-    panel_hooks_clear();
-    scene_hooks_clear();
-    app_state_reset();
+    ui_test::reset_engine_state();
 }
 
 } // namespace app_test

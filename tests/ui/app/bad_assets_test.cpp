@@ -1,5 +1,7 @@
 #include "app_fixture.h"
 
+#include "find_obj.h"
+
 #include "ui_env.h"
 
 #include "platform/asset.h"
@@ -40,9 +42,9 @@ TEST_F(BadAssets, fonts_fall_back_to_the_screen_font_and_pictures_stay_empty) {
     Obj *bar = nav_bar_create(scr);
     pass();
     display->grab(); // paints everything once
-    Obj *icon = obj_get_child(nav_bar_item(0), 1);
+    Obj *icon = obj_get_child(ui_test::find("nav_bar.item0"), 1);
     EXPECT_EQ(obj_get_width(icon), 0);
-    EXPECT_STREQ(label_get_text(obj_get_child(nav_bar_item(0), 0)), "HOME");
+    EXPECT_STREQ(label_get_text(obj_get_child(ui_test::find("nav_bar.item0"), 0)), "HOME");
     nav_bar_set_online(bar, true);
     pass();
     display->grab();

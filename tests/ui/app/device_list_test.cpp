@@ -1,5 +1,7 @@
 #include "app_fixture.h"
 
+#include "find_obj.h"
+
 #include "link/device.h"
 #include "link/discovery.h"
 #include "link/frame.h"
@@ -82,7 +84,7 @@ struct DeviceList : app_test::Shell {
     }
     std::vector<Obj *> entries() {
         std::vector<Obj *> v;
-        Obj *list = device_list_list();
+        Obj *list = ui_test::find("device_list.list");
         for (uint32_t i = 0; list && i < obj_get_child_cnt(list); ++i)
             v.push_back(obj_get_child(list, static_cast<int32_t>(i)));
         return v;
@@ -114,13 +116,13 @@ TEST_F(DeviceList, opens_over_the_screen_and_takes_every_touch) {
     EXPECT_EQ(obj_get_width(panel), 1280 * 35 / 100);
     EXPECT_EQ(panel->get_style_shadow_color(), 0x07E0);
     EXPECT_EQ(panel->get_style_shadow_width(), 20);
-    EXPECT_EQ(obj_get_height(device_list_list()), 200);
+    EXPECT_EQ(obj_get_height(ui_test::find("device_list.list")), 200);
     // Panel centred on the screen.
     EXPECT_NEAR((panel->coords().x1 + panel->coords().x2) / 2, 640, 1);
     EXPECT_NEAR((panel->coords().y1 + panel->coords().y2) / 2, 400, 1);
-    EXPECT_GE(obj_get_width(device_list_refresh_button()), 64);
-    EXPECT_GE(obj_get_height(device_list_connect_button()), 40);
-    EXPECT_GE(obj_get_width(device_list_demo_button()), 80);
+    EXPECT_GE(obj_get_width(ui_test::find("device_list.refresh")), 64);
+    EXPECT_GE(obj_get_height(ui_test::find("device_list.connect")), 40);
+    EXPECT_GE(obj_get_width(ui_test::find("device_list.demo")), 80);
 }
 
 TEST_F(DeviceList, opening_disconnects_and_cancels_every_request) {
@@ -172,7 +174,7 @@ TEST_F(DeviceList, refresh_runs_discovery_again_and_replaces_the_entries) {
     mixer_stub stub({identity_answer("Stage")});
     open_with(stub);
     ASSERT_EQ(entries().size(), 1u);
-    click(device_list_refresh_button());
+    click(ui_test::find("device_list.refresh"));
     EXPECT_EQ(stub.requests.load(), 2);
     std::vector<Obj *> e = entries();
     ASSERT_EQ(e.size(), 1u);
@@ -182,7 +184,7 @@ TEST_F(DeviceList, refresh_runs_discovery_again_and_replaces_the_entries) {
 TEST_F(DeviceList, connect_with_nothing_checked_leaves_the_page_open) {
     mixer_stub stub({identity_answer("Stage")});
     open_with(stub);
-    click(device_list_connect_button());
+    click(ui_test::find("device_list.connect"));
     advance(50);
     EXPECT_TRUE(device_list_is_open());
     EXPECT_EQ(link_peer(), 0u);
@@ -198,7 +200,7 @@ TEST_F(DeviceList, a_tap_checks_one_entry_and_connect_selects_that_mixer) {
     EXPECT_EQ(e[0]->get_style_bg_color(), 0x0580);
     click(e[0]); // a second tap keeps it the chosen one
     EXPECT_TRUE(obj_has_state(e[0], LV_STATE_CHECKED));
-    click(device_list_connect_button());
+    click(ui_test::find("device_list.connect"));
     EXPECT_EQ(link_peer(), LOOPBACK);
     EXPECT_TRUE(pending_test(param_reads, 0));
     EXPECT_TRUE(pending_test(param_reads, PARAM_COUNT - 1));
@@ -227,14 +229,14 @@ TEST_F(DeviceList, only_one_entry_is_checked_at_a_time) {
     EXPECT_FALSE(obj_has_state(e[0], LV_STATE_CHECKED));
     EXPECT_TRUE(obj_has_state(e[1], LV_STATE_CHECKED));
     uint32_t chosen = device_list_entry_address(e[1]);
-    click(device_list_connect_button()); // the entries go with the page
+    click(ui_test::find("device_list.connect")); // the entries go with the page
     EXPECT_EQ(link_peer(), chosen);
 }
 
 TEST_F(DeviceList, demo_closes_the_page_and_keeps_the_image) {
     device_list_open();
     advance(20);
-    click(device_list_demo_button());
+    click(ui_test::find("device_list.demo"));
     advance(20);
     EXPECT_FALSE(device_list_is_open());
     EXPECT_EQ(link_peer(), 0u);
@@ -252,7 +254,7 @@ TEST_F(DeviceList, while_open_it_takes_the_touches_of_the_page_below) {
     pass();
     click_at(QPoint(50, 750));
     EXPECT_EQ(clicks, 0);
-    click(device_list_demo_button());
+    click(ui_test::find("device_list.demo"));
     advance(20);
     click_at(QPoint(50, 750));
     EXPECT_EQ(clicks, 1);

@@ -1,5 +1,7 @@
 #include "app_fixture.h"
 
+#include "find_obj.h"
+
 #include "base/lang.h"
 #include "model/app_state.h"
 #include "system/device_list.h"
@@ -40,7 +42,9 @@ struct NavBar : app_test::Shell {
             page_ops_register(p);
         pass();
     }
-    std::string item_text(int i) { return label_get_text(obj_get_child(nav_bar_item(i), 0)); }
+    std::string item_text(int i) {
+        return label_get_text(obj_get_child(ui_test::find("nav_bar.item" + std::to_string(i)), 0));
+    }
     int32_t meter(Obj *m) { return slider_get_value(m); }
 };
 
@@ -61,7 +65,7 @@ TEST_F(NavBar, items_have_their_sizes_texts_and_no_check_at_start) {
     const int widths[] = {112, 160, 120, 112, 112};
     const char *texts[] = {"HOME", "LAYER", "AUX", "MEDIA", "SYSTEM"};
     for (int i = 0; i < NAV_ITEM_COUNT; ++i) {
-        Obj *item = nav_bar_item(i);
+        Obj *item = ui_test::find("nav_bar.item" + std::to_string(i));
         EXPECT_EQ(obj_get_width(item), widths[i]) << i;
         EXPECT_EQ(obj_get_height(item), 60) << i;
         EXPECT_EQ(item_text(i), texts[i]);
@@ -71,7 +75,7 @@ TEST_F(NavBar, items_have_their_sizes_texts_and_no_check_at_start) {
     }
     // The icons are 32 x 32 pictures from the volume, recoloured white.
     for (int i : {0, 3, 4}) {
-        Obj *icon = obj_get_child(nav_bar_item(i), 1);
+        Obj *icon = obj_get_child(ui_test::find("nav_bar.item" + std::to_string(i)), 1);
         EXPECT_EQ(obj_get_width(icon), 32);
         EXPECT_EQ(obj_get_height(icon), 32);
         EXPECT_EQ(icon->get_style_img_recolor(), 0xFFFF);
@@ -80,28 +84,28 @@ TEST_F(NavBar, items_have_their_sizes_texts_and_no_check_at_start) {
 }
 
 TEST_F(NavBar, taps_switch_pages_and_check_the_tapped_item) {
-    click(nav_bar_item(1));
-    click(nav_bar_item(2));
-    click(nav_bar_item(3));
-    click(nav_bar_item(4));
-    click(nav_bar_item(0));
+    click(ui_test::find("nav_bar.item1"));
+    click(ui_test::find("nav_bar.item2"));
+    click(ui_test::find("nav_bar.item3"));
+    click(ui_test::find("nav_bar.item4"));
+    click(ui_test::find("nav_bar.item0"));
     EXPECT_EQ(g_enters, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {1, 1}, {6, 0}, {7, 0}, {0, 0}}));
-    EXPECT_TRUE(obj_has_state(nav_bar_item(0), LV_STATE_CHECKED));
+    EXPECT_TRUE(obj_has_state(ui_test::find("nav_bar.item0"), LV_STATE_CHECKED));
     for (int i = 1; i < NAV_ITEM_COUNT; ++i)
-        EXPECT_FALSE(obj_has_state(nav_bar_item(i), LV_STATE_CHECKED)) << i;
-    EXPECT_EQ(nav_bar_item(0)->get_style_bg_color(), 0xE8EC);
-    EXPECT_EQ(nav_bar_item(0)->get_style_bg_opa(), LV_OPA_50);
+        EXPECT_FALSE(obj_has_state(ui_test::find("nav_bar.item" + std::to_string(i)), LV_STATE_CHECKED)) << i;
+    EXPECT_EQ(ui_test::find("nav_bar.item0")->get_style_bg_color(), 0xE8EC);
+    EXPECT_EQ(ui_test::find("nav_bar.item0")->get_style_bg_opa(), LV_OPA_50);
 }
 
 TEST_F(NavBar, tapping_the_checked_item_again_keeps_it_checked) {
-    click(nav_bar_item(2));
-    click(nav_bar_item(2));
-    EXPECT_TRUE(obj_has_state(nav_bar_item(2), LV_STATE_CHECKED));
+    click(ui_test::find("nav_bar.item2"));
+    click(ui_test::find("nav_bar.item2"));
+    EXPECT_TRUE(obj_has_state(ui_test::find("nav_bar.item2"), LV_STATE_CHECKED));
     EXPECT_EQ(g_enters.size(), 2u);
 }
 
 TEST_F(NavBar, the_indicator_shows_offline_red_then_online_green) {
-    Obj *ind = nav_bar_indicator();
+    Obj *ind = ui_test::find("nav_bar.indicator");
     EXPECT_FALSE(nav_bar_is_online());
     EXPECT_STREQ(static_cast<Image *>(ind)->src().text().constData(), "0:res/common/img_offline.png");
     EXPECT_EQ(ind->get_style_img_recolor(), 0xF800);
@@ -117,7 +121,7 @@ TEST_F(NavBar, the_indicator_shows_offline_red_then_online_green) {
 
 TEST_F(NavBar, the_indicator_opens_the_layer_page_and_the_device_list) {
     link_set_peer(0x7F000001);
-    click(nav_bar_indicator());
+    click(ui_test::find("nav_bar.indicator"));
     EXPECT_EQ(g_enters, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}}));
     EXPECT_TRUE(device_list_is_open());
     EXPECT_EQ(link_peer(), 0u);

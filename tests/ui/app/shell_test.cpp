@@ -1,9 +1,10 @@
 #include "app_fixture.h"
 
+#include "find_obj.h"
+
 #include "app/app_main.h"
 #include "app/core/supervision.h"
 #include "app/loading_overlay.h"
-#include "app/rejected_notice.h"
 #include "link/frame.h"
 #include "model/app_state.h"
 #include "model/commands.h"
@@ -64,7 +65,7 @@ struct AppShell : app_test::Shell {
         ui_switch_page(PAGE_HOME, 0);
         g_page_events.clear();
     }
-    bool overlay_shown() { return loading_overlay_get() != nullptr; }
+    bool overlay_shown() { return ui_test::find_opt("loading_overlay") != nullptr; }
 };
 
 struct AppShellAsBuilt : app_test::Shell {
@@ -112,7 +113,7 @@ TEST_F(AppShellAsBuilt, a_channel_key_pressed_twice_returns_to_the_fader_layers)
 
 TEST_F(AppShell, the_loading_overlay_covers_the_window_with_a_spinner_and_its_text) {
     loading_overlay_show();
-    Obj *o = loading_overlay_get();
+    Obj *o = ui_test::find_opt("loading_overlay");
     ASSERT_NE(o, nullptr);
     pass();
     EXPECT_EQ(obj_get_parent(o), scr);
@@ -130,7 +131,7 @@ TEST_F(AppShell, the_loading_overlay_covers_the_window_with_a_spinner_and_its_te
     EXPECT_NEAR((spinner->coords().x1 + spinner->coords().x2) / 2, 640, 1);
     uint32_t children = obj_get_child_cnt(scr);
     loading_overlay_show(); // a second show makes no second overlay
-    EXPECT_EQ(loading_overlay_get(), o);
+    EXPECT_EQ(ui_test::find_opt("loading_overlay"), o);
     EXPECT_EQ(obj_get_child_cnt(scr), children);
     EXPECT_EQ(obj_get_child(scr, -1), o);
     loading_overlay_hide();
@@ -144,13 +145,13 @@ TEST_F(AppShell, after_10_s_the_overlay_gives_way_to_a_modal_load_fail_toast) {
     EXPECT_TRUE(overlay_shown());
     advance(20);
     EXPECT_FALSE(overlay_shown());
-    ASSERT_NE(ui_toast_holder(), nullptr);
-    EXPECT_FALSE(hidden(ui_toast_holder()));
-    EXPECT_STREQ(label_get_text(ui_toast_label()), "Load fail!");
-    EXPECT_EQ(ui_toast_label()->get_style_text_color(), 0xF800);
-    EXPECT_TRUE(obj_has_flag(ui_toast_holder(), LV_OBJ_FLAG_CLICKABLE));
+    ASSERT_NE(ui_test::find_opt("toast"), nullptr);
+    EXPECT_FALSE(hidden(ui_test::find_opt("toast")));
+    EXPECT_STREQ(label_get_text(ui_test::find_opt("toast.label")), "Load fail!");
+    EXPECT_EQ(ui_test::find_opt("toast.label")->get_style_text_color(), 0xF800);
+    EXPECT_TRUE(obj_has_flag(ui_test::find_opt("toast"), LV_OBJ_FLAG_CLICKABLE));
     advance(2100);
-    EXPECT_TRUE(hidden(ui_toast_holder()));
+    EXPECT_TRUE(hidden(ui_test::find_opt("toast")));
 }
 
 TEST_F(AppShell, showing_the_overlay_again_restarts_its_10_s) {
@@ -172,7 +173,7 @@ TEST_F(AppShell, a_finished_read_hides_the_overlay) {
     EXPECT_TRUE(read_finished_reported);
     EXPECT_FALSE(overlay_shown());
     advance(11000);
-    EXPECT_TRUE(ui_toast_holder() == nullptr || hidden(ui_toast_holder()));
+    EXPECT_TRUE(ui_test::find_opt("toast") == nullptr || hidden(ui_test::find_opt("toast")));
 }
 
 TEST_F(AppShell, the_rising_edge_shows_overlay_and_online_indicator_the_falling_edge_offline) {
@@ -197,7 +198,7 @@ TEST_F(AppShell, another_mixer_is_blocked_behind_a_permanent_notice_on_the_syste
         b, [](Event *) { ++clicks; }, LV_EVENT_CLICKED, nullptr);
     pass();
     deliver(make_frame(CMD_IDENTITY, {0x00, 0xE0, 0x03, 0x22, 0x00, 'x', 0x00}));
-    Obj *n = rejected_notice_get();
+    Obj *n = ui_test::find_opt("rejected_notice");
     ASSERT_NE(n, nullptr);
     EXPECT_TRUE(device_rejected);
     EXPECT_EQ(link_kind, LINK_KIND_NONE);
@@ -215,12 +216,12 @@ TEST_F(AppShell, another_mixer_is_blocked_behind_a_permanent_notice_on_the_syste
     advance(30000);
     click(b);
     EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(rejected_notice_get(), n);
+    EXPECT_EQ(ui_test::find_opt("rejected_notice"), n);
 }
 
 TEST_F(AppShell, our_own_identity_shows_no_notice) {
     deliver(make_frame(CMD_IDENTITY, {0x00, 0xE0, 0x02, 0x22, 0x00, 'x', 0x00}));
-    EXPECT_EQ(rejected_notice_get(), nullptr);
+    EXPECT_EQ(ui_test::find_opt("rejected_notice"), nullptr);
     EXPECT_FALSE(device_rejected);
 }
 
@@ -246,9 +247,9 @@ TEST_F(AppShell, words_from_the_mixer_reach_the_visible_page_and_the_bar_meter) 
 TEST_F(AppShell, engine_toasts_are_shown_with_their_font_size) {
     ui_toast t{"hello", 0x07E0, 1000, 24, true};
     ui_hooks.toast_show(&t);
-    ASSERT_NE(ui_toast_holder(), nullptr);
-    EXPECT_STREQ(label_get_text(ui_toast_label()), "hello");
-    EXPECT_EQ(ui_toast_label()->get_style_text_font(), ui_font_24);
+    ASSERT_NE(ui_test::find_opt("toast"), nullptr);
+    EXPECT_STREQ(label_get_text(ui_test::find_opt("toast.label")), "hello");
+    EXPECT_EQ(ui_test::find_opt("toast.label")->get_style_text_font(), ui_font_24);
 }
 
 TEST_F(AppShell, the_scene_busy_hooks_drive_the_busy_overlay) {

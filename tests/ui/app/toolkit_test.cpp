@@ -1,5 +1,7 @@
 #include "app_fixture.h"
 
+#include "find_obj.h"
+
 #include "base/lang.h"
 #include "widgets/lvq/widgets/button.h"
 #include "widgets/lvq/widgets/label.h"
@@ -185,7 +187,7 @@ struct Toast : app_test::Screen {
             button, [](Event *) { ++Toast::self->clicks; }, LV_EVENT_CLICKED, nullptr);
         pass();
     }
-    bool shown() { return ui_toast_holder() && !hidden(ui_toast_holder()); }
+    bool shown() { return ui_test::find_opt("toast") && !hidden(ui_test::find_opt("toast")); }
 };
 Toast *Toast::self = nullptr;
 
@@ -195,7 +197,7 @@ TEST_F(Toast, stays_for_its_duration_and_then_hides) {
     EXPECT_TRUE(shown());
     advance(120);
     EXPECT_FALSE(shown());
-    EXPECT_EQ(label_text(ui_toast_label()), "Saved");
+    EXPECT_EQ(label_text(ui_test::find_opt("toast.label")), "Saved");
 }
 
 TEST_F(Toast, a_second_toast_500_ms_later_restarts_the_duration_with_its_text) {
@@ -204,15 +206,15 @@ TEST_F(Toast, a_second_toast_500_ms_later_restarts_the_duration_with_its_text) {
     ui_toast_show("second", 0xFFE0, 1000, nullptr, false);
     advance(990);
     EXPECT_TRUE(shown());
-    EXPECT_EQ(label_text(ui_toast_label()), "second");
-    EXPECT_EQ(ui_toast_label()->get_style_text_color(), 0xFFE0);
+    EXPECT_EQ(label_text(ui_test::find_opt("toast.label")), "second");
+    EXPECT_EQ(ui_test::find_opt("toast.label")->get_style_text_color(), 0xFFE0);
     advance(120);
     EXPECT_FALSE(shown());
 }
 
 TEST_F(Toast, keeps_the_look_and_the_font_of_its_first_call) {
     ui_toast_show("a", 0xFFFF, 1000, ui_font_24, false);
-    Obj *label = ui_toast_label();
+    Obj *label = ui_test::find_opt("toast.label");
     EXPECT_EQ(label->get_style_text_font(), ui_font_24);
     ui_toast_show("b", 0xFFFF, 1000, ui_font_32, false);
     EXPECT_EQ(label->get_style_text_font(), ui_font_24);
@@ -223,12 +225,12 @@ TEST_F(Toast, keeps_the_look_and_the_font_of_its_first_call) {
     EXPECT_EQ(label->get_style_radius(), 12);
     EXPECT_EQ(label->get_style_pad_top(), 16);
     EXPECT_EQ(label->get_style_pad_left(), 48);
-    EXPECT_EQ(obj_get_parent(ui_toast_holder()), layer_top());
+    EXPECT_EQ(obj_get_parent(ui_test::find_opt("toast")), layer_top());
 }
 
 TEST_F(Toast, without_a_font_the_first_call_uses_16_px) {
     ui_toast_show("a", 0xFFFF, 1000, nullptr, true);
-    EXPECT_EQ(ui_toast_label()->get_style_text_font(), ui_font_16);
+    EXPECT_EQ(ui_test::find_opt("toast.label")->get_style_text_font(), ui_font_16);
 }
 
 TEST_F(Toast, a_plain_toast_lets_touches_through) {

@@ -1,5 +1,7 @@
 #include "pages_fixture.h"
 
+#include "find_obj.h"
+
 #include "model/commands.h"
 #include "model/app_state.h"
 #include "model/names.h"
@@ -100,41 +102,43 @@ TEST_F(InputPageTest, entering_a_strip_shows_its_words_and_tells_which_strip_is_
     EXPECT_EQ(ui_current_page_id(), PAGE_INPUT);
     EXPECT_EQ(input_page_current_strip(), i);
     EXPECT_EQ(pages_shown_index(PAGE_INPUT), i);
-    EXPECT_EQ(tile_value(input_page_gain_tile()), param_value_text(word(i, 4)).c_str());
-    EXPECT_EQ(tile_value(input_page_pan_tile()), param_value_text(word(i, 7)).c_str());
-    EXPECT_EQ(tile_value(input_page_send_tile(0)), param_value_text(word(i, 9)).c_str());
-    EXPECT_TRUE(static_cast<const ValueTile *>(input_page_send_tile(0))->marker);
-    EXPECT_FALSE(static_cast<const ValueTile *>(input_page_send_tile(1))->marker);
-    EXPECT_EQ(card_row(input_page_card(0), 0), param_value_text(word(i, 35)).c_str());
-    EXPECT_EQ(card_row(input_page_card(2), 1), param_value_text(word(i, 40)).c_str());
-    EXPECT_DOUBLE_EQ(eq_band_get_freq(eq_graph_get_low_cut(input_page_graph())), param_value(word(i, 35)));
-    EXPECT_DOUBLE_EQ(eq_band_get_gain(eq_graph_get_band(input_page_graph(), 0)), param_value(word(i, 40)));
-    EXPECT_EQ(std::string(label_get_text(channel_strip_get_top_text(input_page_strip()))),
+    EXPECT_EQ(tile_value(ui_test::find("input.gain_tile")), param_value_text(word(i, 4)).c_str());
+    EXPECT_EQ(tile_value(ui_test::find("input.pan_tile")), param_value_text(word(i, 7)).c_str());
+    EXPECT_EQ(tile_value(ui_test::find("input.send0")), param_value_text(word(i, 9)).c_str());
+    EXPECT_TRUE(static_cast<const ValueTile *>(ui_test::find("input.send0"))->marker);
+    EXPECT_FALSE(static_cast<const ValueTile *>(ui_test::find("input.send1"))->marker);
+    EXPECT_EQ(card_row(ui_test::find("input.card0"), 0), param_value_text(word(i, 35)).c_str());
+    EXPECT_EQ(card_row(ui_test::find("input.card2"), 1), param_value_text(word(i, 40)).c_str());
+    EXPECT_DOUBLE_EQ(eq_band_get_freq(eq_graph_get_low_cut(ui_test::find("input.graph"))),
+                     param_value(word(i, 35)));
+    EXPECT_DOUBLE_EQ(eq_band_get_gain(eq_graph_get_band(ui_test::find("input.graph"), 0)),
+                     param_value(word(i, 40)));
+    EXPECT_EQ(std::string(label_get_text(channel_strip_get_top_text(ui_test::find("input.strip")))),
               channel_name(STRIP_GROUP_INPUT, i).c_str());
-    EXPECT_EQ(channel_strip_get_pan(input_page_strip()), value_round(param_value(word(i, 7))));
+    EXPECT_EQ(channel_strip_get_pan(ui_test::find("input.strip")), value_round(param_value(word(i, 7))));
     EXPECT_TRUE(input_page_timers_running());
     EXPECT_EQ(input_page_selected_param(), PARAM_INVALID);
 }
 
 TEST_F(InputPageTest, the_send_titles_name_outputs_effects_and_the_main_pair) {
     open(0);
-    EXPECT_EQ(tile_title(input_page_send_tile(0)), channel_name(STRIP_GROUP_OUTPUT, 0).c_str());
-    EXPECT_EQ(tile_title(input_page_send_tile(6)), channel_name(STRIP_GROUP_EFFECT, 0).c_str());
-    EXPECT_EQ(tile_title(input_page_send_tile(7)), channel_name(STRIP_GROUP_EFFECT, 1).c_str());
-    EXPECT_EQ(tile_title(input_page_send_tile(8)), "MAIN(L)");
-    EXPECT_EQ(tile_title(input_page_send_tile(9)), "MAIN(R)");
+    EXPECT_EQ(tile_title(ui_test::find("input.send0")), channel_name(STRIP_GROUP_OUTPUT, 0).c_str());
+    EXPECT_EQ(tile_title(ui_test::find("input.send6")), channel_name(STRIP_GROUP_EFFECT, 0).c_str());
+    EXPECT_EQ(tile_title(ui_test::find("input.send7")), channel_name(STRIP_GROUP_EFFECT, 1).c_str());
+    EXPECT_EQ(tile_title(ui_test::find("input.send8")), "MAIN(L)");
+    EXPECT_EQ(tile_title(ui_test::find("input.send9")), "MAIN(R)");
     // Output 4 is the left member of a stereo pair: it is named by its own number.
-    EXPECT_NE(tile_title(input_page_send_tile(4)).find('5'), std::string::npos);
-    EXPECT_EQ(tile_title(input_page_send_tile(4)).find('%'), std::string::npos);
+    EXPECT_NE(tile_title(ui_test::find("input.send4")).find('5'), std::string::npos);
+    EXPECT_EQ(tile_title(ui_test::find("input.send4")).find('%'), std::string::npos);
 }
 
 TEST_F(InputPageTest, a_stereo_strip_shows_two_meters_and_no_gain_or_phantom_and_a_mono_one_the_reverse) {
     open(24);
-    Obj *s = input_page_strip();
+    Obj *s = ui_test::find("input.strip");
     EXPECT_EQ(std::string(label_get_text(channel_strip_get_top_text(s))), "PC/MP3");
     EXPECT_NE(channel_strip_get_meter(s, 0), nullptr);
     EXPECT_NE(channel_strip_get_meter(s, 1), nullptr);
-    EXPECT_TRUE(hidden(input_page_gain_tile()));
+    EXPECT_TRUE(hidden(ui_test::find("input.gain_tile")));
     EXPECT_FALSE(obj_has_flag(channel_strip_get_phantom_button(s), LV_OBJ_FLAG_CLICKABLE));
     EXPECT_EQ(obj_get_style_opa(channel_strip_get_phantom_button(s), LV_PART_MAIN), LV_OPA_TRANSP);
     EXPECT_EQ(obj_get_style_bg_color(channel_strip_get_name_button(s), LV_PART_MAIN),
@@ -143,7 +147,7 @@ TEST_F(InputPageTest, a_stereo_strip_shows_two_meters_and_no_gain_or_phantom_and
     open(2);
     EXPECT_EQ(input_page_current_strip(), 2);
     EXPECT_EQ(channel_strip_get_meter(s, 1), nullptr);
-    EXPECT_FALSE(hidden(input_page_gain_tile()));
+    EXPECT_FALSE(hidden(ui_test::find("input.gain_tile")));
     EXPECT_TRUE(obj_has_flag(channel_strip_get_phantom_button(s), LV_OBJ_FLAG_CLICKABLE));
     EXPECT_EQ(obj_get_style_bg_color(channel_strip_get_name_button(s), LV_PART_MAIN), 0x8410);
 }
@@ -152,14 +156,14 @@ TEST_F(InputPageTest, switching_channels_loads_the_new_strip_and_an_argument_out
     param_image[word(3, 4)] = 10;
     param_image[word(5, 4)] = 40;
     open(3);
-    EXPECT_EQ(tile_value(input_page_gain_tile()), param_value_text(word(3, 4)).c_str());
+    EXPECT_EQ(tile_value(ui_test::find("input.gain_tile")), param_value_text(word(3, 4)).c_str());
     open(5);
     EXPECT_EQ(input_page_current_strip(), 5);
-    EXPECT_EQ(tile_value(input_page_gain_tile()), param_value_text(word(5, 4)).c_str());
+    EXPECT_EQ(tile_value(ui_test::find("input.gain_tile")), param_value_text(word(5, 4)).c_str());
     EXPECT_EQ(pages_shown_index(PAGE_INPUT), 5);
     // A change of another strip's word is not shown.
     from_mixer(word(3, 4), 60);
-    EXPECT_EQ(tile_value(input_page_gain_tile()), param_value_text(word(5, 4)).c_str());
+    EXPECT_EQ(tile_value(ui_test::find("input.gain_tile")), param_value_text(word(5, 4)).c_str());
     for (int bad : {-1, 26, 1000}) {
         open(bad);
         EXPECT_EQ(input_page_current_strip(), 5) << bad;
@@ -171,17 +175,17 @@ TEST_F(InputPageTest, the_plus_and_minus_buttons_step_the_selected_tile_and_writ
     const ParamId gain = word(i, 4);
     param_image[gain] = 20;
     open(i);
-    click(input_page_gain_tile());
-    EXPECT_TRUE(checked(input_page_gain_tile()));
+    click(ui_test::find("input.gain_tile"));
+    EXPECT_TRUE(checked(ui_test::find("input.gain_tile")));
     EXPECT_EQ(input_page_selected_param(), gain);
     EXPECT_EQ(input_page_drag_px(), param_drag_px(gain));
     sent.clear();
     const uint16_t up = value_step_word(VT_GAIN, 20, 1, STEP_PRIMARY, 0);
     ASSERT_NE(up, 20);
-    click(input_page_plus_button());
+    click(ui_test::find("input.plus"));
     EXPECT_EQ(param_image[gain], up);
-    EXPECT_EQ(tile_value(input_page_gain_tile()), param_value_text(gain).c_str());
-    click(input_page_minus_button());
+    EXPECT_EQ(tile_value(ui_test::find("input.gain_tile")), param_value_text(gain).c_str());
+    click(ui_test::find("input.minus"));
     EXPECT_EQ(param_image[gain], value_step_word(VT_GAIN, up, -1, STEP_PRIMARY, 0));
     settle();
     EXPECT_TRUE(wrote(gain, up));
@@ -191,9 +195,9 @@ TEST_F(InputPageTest, with_nothing_selected_the_step_controls_do_nothing) {
     open(0);
     const std::vector<uint16_t> before(param_image, param_image + PARAM_COUNT);
     sent.clear();
-    click(input_page_plus_button());
-    click(input_page_minus_button());
-    const QPoint c = center(input_page_drag_area());
+    click(ui_test::find("input.plus"));
+    click(ui_test::find("input.minus"));
+    const QPoint c = center(ui_test::find("input.drag"));
     ui_test_press(c);
     ui_test_advance(40);
     ui_test_move(c - QPoint(0, 60));
@@ -208,17 +212,17 @@ TEST_F(InputPageTest, dragging_up_over_the_drag_area_steps_up_once_per_drag_dist
     const ParamId pan = word(0, 7);
     param_image[pan] = value_to_word(VT_PAN, 0);
     open(0);
-    click(input_page_pan_tile());
+    click(ui_test::find("input.pan_tile"));
     ASSERT_EQ(input_page_selected_param(), pan);
     const int px = input_page_drag_px();
     ASSERT_GT(px, 0);
     uint16_t expected = param_image[pan];
     for (int k = 0; k < 3; ++k)
         expected = value_step_word(VT_PAN, expected, 1, STEP_PRIMARY, 0);
-    const QPoint c = center(input_page_drag_area());
+    const QPoint c = center(ui_test::find("input.drag"));
     ui_test_press(c);
     ui_test_advance(40);
-    EXPECT_EQ(obj_get_style_img_opa(input_page_arrow(0), LV_PART_MAIN), LV_OPA_COVER);
+    EXPECT_EQ(obj_get_style_img_opa(ui_test::find("input.arrow_up"), LV_PART_MAIN), LV_OPA_COVER);
     ui_test_move(c - QPoint(0, 3 * px + px / 2));
     ui_test_advance(40);
     EXPECT_EQ(param_image[pan], expected);
@@ -228,13 +232,13 @@ TEST_F(InputPageTest, dragging_up_over_the_drag_area_steps_up_once_per_drag_dist
     EXPECT_EQ(param_image[pan], value_step_word(VT_PAN, expected, -1, STEP_PRIMARY, 0));
     ui_test_release(c - QPoint(0, px + px / 2));
     ui_test_advance(40);
-    EXPECT_EQ(obj_get_style_img_opa(input_page_arrow(0), LV_PART_MAIN), 76);
+    EXPECT_EQ(obj_get_style_img_opa(ui_test::find("input.arrow_up"), LV_PART_MAIN), 76);
 }
 
 TEST_F(InputPageTest, a_mixer_side_change_updates_the_controls_without_writing_back) {
     const int i = 4;
     open(i);
-    click(input_page_send_tile(2));
+    click(ui_test::find("input.send2"));
     settle();
     sent.clear();
     from_mixer(word(i, 11), value_to_word(VT_SEND, -12) | LEVEL_FLAG_ON);
@@ -245,15 +249,15 @@ TEST_F(InputPageTest, a_mixer_side_change_updates_the_controls_without_writing_b
     from_mixer(word(i, 45), value_to_word(VT_EQ_Q, 2));
     settle();
     EXPECT_TRUE(written().empty());
-    EXPECT_EQ(tile_value(input_page_send_tile(2)), param_value_text(word(i, 11)).c_str());
-    EXPECT_TRUE(static_cast<const ValueTile *>(input_page_send_tile(2))->marker);
-    EXPECT_TRUE(channel_strip_get_mute(input_page_strip()));
-    EXPECT_TRUE(checked(input_page_bypass_button()));
+    EXPECT_EQ(tile_value(ui_test::find("input.send2")), param_value_text(word(i, 11)).c_str());
+    EXPECT_TRUE(static_cast<const ValueTile *>(ui_test::find("input.send2"))->marker);
+    EXPECT_TRUE(channel_strip_get_mute(ui_test::find("input.strip")));
+    EXPECT_TRUE(checked(ui_test::find("input.bypass")));
     const filter_shape_texts shape = filter_shape_text(param_image[word(i, 34)]);
-    EXPECT_EQ(card_row(input_page_card(0), 1), shape.family);
-    EXPECT_EQ(card_row(input_page_card(0), 2), shape.slope);
-    EXPECT_EQ(card_row(input_page_card(3), 2), param_value_text(word(i, 45)).c_str());
-    EXPECT_DOUBLE_EQ(eq_graph_get_band(input_page_graph(), 1)->q, param_value(word(i, 45)));
+    EXPECT_EQ(card_row(ui_test::find("input.card0"), 1), shape.family);
+    EXPECT_EQ(card_row(ui_test::find("input.card0"), 2), shape.slope);
+    EXPECT_EQ(card_row(ui_test::find("input.card3"), 2), param_value_text(word(i, 45)).c_str());
+    EXPECT_DOUBLE_EQ(eq_graph_get_band(ui_test::find("input.graph"), 1)->q, param_value(word(i, 45)));
 }
 
 TEST_F(InputPageTest, the_main_right_tile_of_a_stereo_left_strip_edits_and_shows_its_partners_word) {
@@ -261,7 +265,7 @@ TEST_F(InputPageTest, the_main_right_tile_of_a_stereo_left_strip_edits_and_shows
     param_image[own] = value_to_word(VT_SEND, -30);
     param_image[partner] = value_to_word(VT_SEND, -3);
     open(12);
-    Obj *tile = input_page_send_tile(9);
+    Obj *tile = ui_test::find("input.send9");
     EXPECT_EQ(tile_value(tile), param_value_text(partner).c_str());
     from_mixer(partner, value_to_word(VT_SEND, -9));
     EXPECT_EQ(tile_value(tile), param_value_text(partner).c_str());
@@ -270,7 +274,7 @@ TEST_F(InputPageTest, the_main_right_tile_of_a_stereo_left_strip_edits_and_shows
     click(tile);
     EXPECT_EQ(input_page_selected_param(), partner);
     const uint16_t before = param_image[partner];
-    click(input_page_plus_button());
+    click(ui_test::find("input.plus"));
     EXPECT_EQ(param_image[partner], value_step_word(VT_SEND, before, 1, STEP_PRIMARY, 0));
 }
 
@@ -282,7 +286,7 @@ TEST_F(InputPageTest, a_long_press_toggles_an_aux_send_on_but_not_a_main_send) {
     open(i);
     sent.clear();
     for (int k : {0, 8}) {
-        const QPoint c = center(input_page_send_tile(k));
+        const QPoint c = center(ui_test::find("input.send" + std::to_string(k)));
         ui_test_press(c);
         ui_test_advance(800);
         ui_test_release(c);
@@ -290,7 +294,7 @@ TEST_F(InputPageTest, a_long_press_toggles_an_aux_send_on_but_not_a_main_send) {
     }
     EXPECT_EQ(param_image[aux], (value_to_word(VT_SEND, -10) | LEVEL_FLAG_ON));
     EXPECT_EQ(param_image[main_left], value_to_word(VT_SEND, -10));
-    EXPECT_TRUE(static_cast<const ValueTile *>(input_page_send_tile(0))->marker);
+    EXPECT_TRUE(static_cast<const ValueTile *>(ui_test::find("input.send0"))->marker);
     settle();
     EXPECT_TRUE(wrote_any(aux));
     EXPECT_FALSE(wrote_any(main_left));
@@ -300,7 +304,7 @@ TEST_F(InputPageTest, selecting_the_high_pass_slope_steps_the_slopes_without_an_
     const int i = 0;
     const ParamId shape = word(i, 34);
     open(i);
-    Obj *card = input_page_card(0);
+    Obj *card = ui_test::find("input.card0");
     click_card_row(card, 2);
     EXPECT_EQ(filter_card_get_selected(card), 2);
     EXPECT_EQ(input_page_selected_param(), shape);
@@ -308,7 +312,7 @@ TEST_F(InputPageTest, selecting_the_high_pass_slope_steps_the_slopes_without_an_
     Obj *icon = edit_icon_obj();
     EXPECT_TRUE(!icon || hidden(icon));
     const uint16_t before = param_image[shape];
-    click(input_page_plus_button());
+    click(ui_test::find("input.plus"));
     EXPECT_EQ(param_image[shape], value_step_word(VT_HPF_SHAPE, before, 1, STEP_SECONDARY, 0));
     EXPECT_EQ(card_row(card, 2), filter_shape_text(param_image[shape]).slope);
 
@@ -325,11 +329,11 @@ TEST_F(InputPageTest, a_band_card_binds_its_three_rows_and_the_phase_tile_has_no
     open(i);
     for (int band = 0; band < 4; ++band)
         for (int row = 0; row < 3; ++row) {
-            click_card_row(input_page_card(band + 2), row);
+            click_card_row(ui_test::find("input.card" + std::to_string(band + 2)), row);
             EXPECT_EQ(input_page_selected_param(), word(i, 39 + 4 * band + row)) << band << row;
             EXPECT_FALSE(hidden(edit_icon_obj()));
         }
-    click(input_page_phase_tile());
+    click(ui_test::find("input.phase_tile"));
     EXPECT_EQ(input_page_selected_param(), word(i, 5));
     EXPECT_TRUE(hidden(edit_icon_obj()));
 }
@@ -339,7 +343,7 @@ TEST_F(InputPageTest, a_typed_send_level_is_written_and_a_text_that_is_no_number
     const ParamId aux = word(i, 10);
     param_image[aux] = value_to_word(VT_SEND, -20);
     open(i);
-    click(input_page_send_tile(1));
+    click(ui_test::find("input.send1"));
     tap_edit_icon();
     ASSERT_TRUE(text_entry_is_open());
     sent.clear();
@@ -349,13 +353,13 @@ TEST_F(InputPageTest, a_typed_send_level_is_written_and_a_text_that_is_no_number
     const uint16_t expected = value_parse_word(VT_SEND, value_to_word(VT_SEND, -20), "-5", 0);
     ASSERT_NE(expected, value_to_word(VT_SEND, -20));
     EXPECT_EQ(param_image[aux], expected);
-    EXPECT_EQ(tile_value(input_page_send_tile(1)), param_value_text(aux).c_str());
+    EXPECT_EQ(tile_value(ui_test::find("input.send1")), param_value_text(aux).c_str());
     settle();
     EXPECT_TRUE(wrote(aux, expected));
 
-    click(input_page_send_tile(1));
+    click(ui_test::find("input.send1"));
     ui_test_advance(40);
-    if (!checked(input_page_send_tile(1))) click(input_page_send_tile(1));
+    if (!checked(ui_test::find("input.send1"))) click(ui_test::find("input.send1"));
     tap_edit_icon();
     ASSERT_TRUE(text_entry_is_open());
     sent.clear();
@@ -363,7 +367,7 @@ TEST_F(InputPageTest, a_typed_send_level_is_written_and_a_text_that_is_no_number
     key(Qt::Key_Return);
     settle();
     EXPECT_EQ(param_image[aux], expected);
-    EXPECT_EQ(tile_value(input_page_send_tile(1)), param_value_text(aux).c_str());
+    EXPECT_EQ(tile_value(ui_test::find("input.send1")), param_value_text(aux).c_str());
     EXPECT_TRUE(wrote(aux, expected));
 }
 
@@ -374,7 +378,7 @@ TEST_F(InputPageTest, typing_the_value_a_word_already_has_sends_it_again) {
     const std::string text = param_value_text_bare(gain).c_str();
     ASSERT_EQ(value_parse_word(VT_GAIN, 20, text.c_str(), 0), 20);
     open(i);
-    click(input_page_gain_tile());
+    click(ui_test::find("input.gain_tile"));
     tap_edit_icon();
     ASSERT_TRUE(text_entry_is_open());
     settle();
@@ -390,7 +394,7 @@ TEST_F(InputPageTest, typing_the_value_a_word_already_has_sends_it_again) {
 TEST_F(InputPageTest, dragging_a_band_handle_writes_its_frequency_and_gain_and_selects_its_card) {
     const int i = 8;
     open(i);
-    auto *g = static_cast<EqGraph *>(input_page_graph());
+    auto *g = static_cast<EqGraph *>(ui_test::find("input.graph"));
     eq_band *band = eq_graph_get_band(g, 1);
     const Point h = g->handle_center(band);
     const QPoint start(g->coords().x1 + h.x, g->coords().y1 + h.y);
@@ -409,7 +413,7 @@ TEST_F(InputPageTest, dragging_a_band_handle_writes_its_frequency_and_gain_and_s
     settle();
     EXPECT_TRUE(wrote(freq, param_image[freq]));
     EXPECT_TRUE(wrote(gain, param_image[gain]));
-    Obj *card = input_page_card(3);
+    Obj *card = ui_test::find("input.card3");
     EXPECT_TRUE(checked(card));
     EXPECT_EQ(filter_card_get_selected(card), 0);
     EXPECT_EQ(input_page_selected_param(), freq);
@@ -423,15 +427,15 @@ TEST_F(InputPageTest, bypass_and_reset_write_the_eq_words) {
     param_image[band_gain] = value_to_word(VT_EQ_GAIN, 6);
     open(i);
     sent.clear();
-    click(input_page_bypass_button());
-    EXPECT_TRUE(checked(input_page_bypass_button()));
+    click(ui_test::find("input.bypass"));
+    EXPECT_TRUE(checked(ui_test::find("input.bypass")));
     EXPECT_EQ(param_image[on], 0);
-    click(input_page_bypass_button());
+    click(ui_test::find("input.bypass"));
     EXPECT_EQ(param_image[on], 1);
-    click(input_page_reset_button());
+    click(ui_test::find("input.reset"));
     for (int slot = 32; slot <= 57; ++slot)
         EXPECT_EQ(param_image[word(i, slot)], param_default(word(i, slot))) << slot;
-    EXPECT_EQ(card_row(input_page_card(2), 1), param_value_text(band_gain).c_str());
+    EXPECT_EQ(card_row(ui_test::find("input.card2"), 1), param_value_text(band_gain).c_str());
     settle();
     EXPECT_TRUE(wrote(band_gain, param_default(band_gain)));
 }
@@ -443,7 +447,7 @@ TEST_F(InputPageTest, the_strip_buttons_and_fader_write_the_strips_words) {
     param_image[phantom] = 0;
     param_image[fader] = value_to_word(VT_FADER, -10) | LEVEL_FLAG_ON;
     open(i);
-    Obj *s = input_page_strip();
+    Obj *s = ui_test::find("input.strip");
     click(channel_strip_get_mute_button(s));
     EXPECT_EQ(param_image[mute], 0);
     click(channel_strip_get_phantom_button(s));
@@ -457,19 +461,19 @@ TEST_F(InputPageTest, the_strip_buttons_and_fader_write_the_strips_words) {
 TEST_F(InputPageTest, the_pan_slider_is_a_selectable_control_of_the_page) {
     const ParamId pan = word(0, 7);
     open(0);
-    click(channel_strip_get_pan_slider(input_page_strip()));
+    click(channel_strip_get_pan_slider(ui_test::find("input.strip")));
     EXPECT_EQ(input_page_selected_param(), pan);
-    EXPECT_FALSE(checked(input_page_pan_tile()));
+    EXPECT_FALSE(checked(ui_test::find("input.pan_tile")));
     const uint16_t before = param_image[pan];
-    click(input_page_plus_button());
+    click(ui_test::find("input.plus"));
     EXPECT_EQ(param_image[pan], value_step_word(VT_PAN, before, 1, STEP_PRIMARY, 0));
-    EXPECT_EQ(channel_strip_get_pan(input_page_strip()), value_round(param_value(pan)));
+    EXPECT_EQ(channel_strip_get_pan(ui_test::find("input.strip")), value_round(param_value(pan)));
 }
 
 TEST_F(InputPageTest, renaming_to_an_empty_text_restores_the_default_name) {
     const int i = 2;
     open(i);
-    Obj *name = channel_strip_get_name_button(input_page_strip());
+    Obj *name = channel_strip_get_name_button(ui_test::find("input.strip"));
     click(name);
     ASSERT_TRUE(text_entry_is_open());
     type("Kick");
@@ -486,9 +490,9 @@ TEST_F(InputPageTest, renaming_to_an_empty_text_restores_the_default_name) {
     EXPECT_EQ(std::string(label_get_text(name)), channel_name(STRIP_GROUP_INPUT, i).c_str());
 
     // A name from the mixer for this strip is shown; one for another strip is not.
-    page_table[PAGE_INPUT]->on_strip_name(input_page_container(), name_slot(STRIP_GROUP_INPUT, i), "Snare");
+    page_table[PAGE_INPUT]->on_strip_name(ui_test::find("input"), name_slot(STRIP_GROUP_INPUT, i), "Snare");
     EXPECT_EQ(std::string(label_get_text(name)), "Snare");
-    page_table[PAGE_INPUT]->on_strip_name(input_page_container(), name_slot(STRIP_GROUP_INPUT, i + 1), "Hat");
+    page_table[PAGE_INPUT]->on_strip_name(ui_test::find("input"), name_slot(STRIP_GROUP_INPUT, i + 1), "Hat");
     EXPECT_EQ(std::string(label_get_text(name)), "Snare");
 }
 
@@ -498,18 +502,18 @@ TEST_F(InputPageTest, the_dynamics_button_opens_the_sub_page_and_entering_a_stri
     ASSERT_NE(sub, nullptr);
     EXPECT_TRUE(hidden(sub));
     EXPECT_EQ(page_manager_current_id(sub), PAGE_CHARTS);
-    click(input_page_gain_tile());
+    click(ui_test::find("input.gain_tile"));
     click(input_page_gate_button());
     EXPECT_FALSE(hidden(sub));
     EXPECT_EQ(input_page_selected_param(), PARAM_INVALID);
-    EXPECT_FALSE(checked(input_page_gain_tile()));
+    EXPECT_FALSE(checked(ui_test::find("input.gain_tile")));
     open(4);
     EXPECT_TRUE(hidden(sub));
 }
 
 TEST_F(InputPageTest, the_back_image_returns_to_the_fader_layer_page) {
     open(1);
-    click(input_page_back_image());
+    click(ui_test::find("input.back"));
     EXPECT_EQ(ui_current_page_id(), PAGE_HOME_LAYER);
     EXPECT_FALSE(input_page_timers_running());
     // The strip stays remembered while the page is hidden.
@@ -518,7 +522,7 @@ TEST_F(InputPageTest, the_back_image_returns_to_the_fader_layer_page) {
 
 TEST_F(InputPageTest, showing_the_page_again_clears_the_selection) {
     open(1);
-    click(input_page_gain_tile());
+    click(ui_test::find("input.gain_tile"));
     ASSERT_NE(input_page_selected_param(), PARAM_INVALID);
     ui_switch_page(PAGE_HOME, 0);
     ui_test_advance(40);
@@ -526,7 +530,7 @@ TEST_F(InputPageTest, showing_the_page_again_clears_the_selection) {
     ui_test_advance(40);
     EXPECT_EQ(input_page_current_strip(), 1);
     EXPECT_EQ(input_page_selected_param(), PARAM_INVALID);
-    EXPECT_FALSE(checked(input_page_gain_tile()));
+    EXPECT_FALSE(checked(ui_test::find("input.gain_tile")));
 }
 
 } // namespace
@@ -560,7 +564,7 @@ TEST_F(InputPageTest, a_stereo_strips_two_meters_follow_the_two_bytes_of_its_met
     int8_t bytes[2];
     ASSERT_TRUE(strip_meter_bytes(STRIP_GROUP_INPUT, 24, bytes));
     ui_test_advance(25);
-    Obj *s = input_page_strip();
+    Obj *s = ui_test::find("input.strip");
     EXPECT_EQ(channel_strip_get_meter_level(s, 0), strip_meter_next(0, bytes[0]));
     EXPECT_EQ(channel_strip_get_meter_level(s, 1), strip_meter_next(0, bytes[1]));
     EXPECT_GT(channel_strip_get_meter_level(s, 0), channel_strip_get_meter_level(s, 1));

@@ -1,5 +1,7 @@
 #include "lock_fixture.h"
 
+#include "find_obj.h"
+
 #include "link/frame.h"
 #include "model/dispatch.h"
 #include "pages/setting_page.h"
@@ -85,15 +87,17 @@ void DeviceShell::mixer_reports(uint16_t id, uint16_t value) {
 }
 
 std::string DeviceShell::toast_text() {
-    return ui_toast_label() ? label_get_text(ui_toast_label()) : "";
+    return ui_test::find_opt("toast.label") ? label_get_text(ui_test::find_opt("toast.label")) : "";
 }
 
 uint16_t DeviceShell::toast_color() {
-    return ui_toast_label() ? obj_get_style_text_color(ui_toast_label(), LV_PART_MAIN) : 0;
+    return ui_test::find_opt("toast.label")
+               ? obj_get_style_text_color(ui_test::find_opt("toast.label"), LV_PART_MAIN)
+               : 0;
 }
 
 bool DeviceShell::toast_shown() {
-    return ui_toast_holder() && !hidden(ui_toast_holder());
+    return ui_test::find_opt("toast") && !hidden(ui_test::find_opt("toast"));
 }
 
 } // namespace lock_test

@@ -1,5 +1,7 @@
 #include "lock_fixture.h"
 
+#include "find_obj.h"
+
 #include "link/frame.h"
 #include "model/app_state.h"
 #include "model/param.h"
@@ -21,13 +23,13 @@ struct LockScreen : DeviceShell {
         open_entry(4);
     }
     static void type_password(const char *text) {
-        tap(lock_screen_field());
+        tap(ui_test::find("lock_screen.field"));
         ASSERT_TRUE(secret_box_open());
         type_and_accept(text);
     }
-    static std::string action_text() { return text(obj_get_child(lock_screen_action_button(), 0)); }
+    static std::string action_text() { return text(obj_get_child(ui_test::find("lock_screen.action"), 0)); }
     static bool covers_screen() {
-        Obj *cover = lock_screen_obj();
+        Obj *cover = ui_test::find_opt("lock_screen");
         if (!cover || hidden(cover)) return false;
         return obj_get_width(cover) == obj_get_width(scr_act()) &&
                obj_get_height(cover) == obj_get_height(scr_act()) &&
@@ -36,22 +38,22 @@ struct LockScreen : DeviceShell {
 };
 
 TEST_F(LockScreen, the_lock_button_opens_it_in_lock_mode) {
-    EXPECT_EQ(lock_screen_obj(), nullptr) << "made on first use";
-    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    EXPECT_EQ(ui_test::find_opt("lock_screen"), nullptr) << "made on first use";
+    tap(ui_test::find("devinfo.lock"));
     ui_test_advance(40);
     EXPECT_TRUE(covers_screen());
-    EXPECT_FALSE(hidden(lock_screen_cancel_button()));
+    EXPECT_FALSE(hidden(ui_test::find("lock_screen.cancel")));
     EXPECT_EQ(action_text(), "Lock");
-    EXPECT_EQ(text(lock_screen_field()), "");
+    EXPECT_EQ(text(ui_test::find("lock_screen.field")), "");
     EXPECT_FALSE(ui_locked);
 }
 
 TEST_F(LockScreen, lock_sends_the_typed_password_with_on_and_reads_the_lock_word) {
-    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    tap(ui_test::find("devinfo.lock"));
     type_password("s3cret");
-    EXPECT_EQ(text(lock_screen_field()), "******");
+    EXPECT_EQ(text(ui_test::find("lock_screen.field")), "******");
     sent.clear();
-    tap(lock_screen_action_button());
+    tap(ui_test::find("lock_screen.action"));
     ui_test_advance(60);
     ASSERT_EQ(texts_sent(CMD_COMMAND).size(), 1u);
     EXPECT_EQ(texts_sent(CMD_COMMAND)[0], "CMD=CHGLOCK\nPWD=s3cret\nLOCK=ON");
@@ -60,26 +62,26 @@ TEST_F(LockScreen, lock_sends_the_typed_password_with_on_and_reads_the_lock_word
 }
 
 TEST_F(LockScreen, cancel_hides_it_and_clears_the_locked_flag) {
-    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    tap(ui_test::find("devinfo.lock"));
     type_password("abc");
-    tap(lock_screen_cancel_button());
+    tap(ui_test::find("lock_screen.cancel"));
     EXPECT_FALSE(lock_screen_visible());
     EXPECT_FALSE(ui_locked);
-    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
-    EXPECT_EQ(text(lock_screen_field()), "") << "opening clears the field";
+    tap(ui_test::find("devinfo.lock"));
+    EXPECT_EQ(text(ui_test::find("lock_screen.field")), "") << "opening clears the field";
 }
 
 TEST_F(LockScreen, the_mixer_locking_opens_the_unlock_screen_and_unlocking_hides_it) {
     mixer_reports(PARAM_PANEL_LOCK, 1);
     ui_test_advance(40);
     EXPECT_TRUE(covers_screen());
-    EXPECT_TRUE(hidden(lock_screen_cancel_button()));
+    EXPECT_TRUE(hidden(ui_test::find("lock_screen.cancel")));
     EXPECT_EQ(action_text(), "Unlock");
     EXPECT_TRUE(ui_locked);
 
     type_password("pw");
     sent.clear();
-    tap(lock_screen_action_button());
+    tap(ui_test::find("lock_screen.action"));
     ui_test_advance(60);
     ASSERT_EQ(texts_sent(CMD_COMMAND).size(), 1u);
     EXPECT_EQ(texts_sent(CMD_COMMAND)[0], "CMD=CHGLOCK\nPWD=pw\nLOCK=OFF");
@@ -88,7 +90,7 @@ TEST_F(LockScreen, the_mixer_locking_opens_the_unlock_screen_and_unlocking_hides
     mixer_reports(PARAM_PANEL_LOCK, 0);
     EXPECT_FALSE(lock_screen_visible());
     EXPECT_FALSE(ui_locked);
-    EXPECT_EQ(text(lock_screen_field()), "");
+    EXPECT_EQ(text(ui_test::find("lock_screen.field")), "");
 }
 
 TEST_F(LockScreen, a_repeated_locked_report_does_not_clear_what_is_being_typed) {
@@ -96,22 +98,22 @@ TEST_F(LockScreen, a_repeated_locked_report_does_not_clear_what_is_being_typed) 
     ui_test_advance(40);
     type_password("pw");
     mixer_reports(PARAM_PANEL_LOCK, 1);
-    EXPECT_EQ(text(lock_screen_field()), "**");
+    EXPECT_EQ(text(ui_test::find("lock_screen.field")), "**");
 }
 
 TEST_F(LockScreen, the_unlock_screen_covers_the_page_after_a_lock_from_the_lock_mode) {
-    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    tap(ui_test::find("devinfo.lock"));
     type_password("pw");
-    tap(lock_screen_action_button());
+    tap(ui_test::find("lock_screen.action"));
     mixer_reports(PARAM_PANEL_LOCK, 1);
     EXPECT_TRUE(covers_screen());
-    EXPECT_TRUE(hidden(lock_screen_cancel_button()));
+    EXPECT_TRUE(hidden(ui_test::find("lock_screen.cancel")));
     EXPECT_EQ(action_text(), "Unlock");
-    EXPECT_EQ(text(lock_screen_field()), "");
+    EXPECT_EQ(text(ui_test::find("lock_screen.field")), "");
 }
 
 TEST_F(LockScreen, a_failed_lock_command_shows_a_red_toast) {
-    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    tap(ui_test::find("devinfo.lock"));
     mixer_command_reply("CMD=CHGLOCK\nRESULT=BAD");
     EXPECT_EQ(toast_text(), "fail!");
     EXPECT_EQ(toast_color(), 0xF800);
@@ -119,7 +121,7 @@ TEST_F(LockScreen, a_failed_lock_command_shows_a_red_toast) {
 }
 
 TEST_F(LockScreen, long_or_blank_passwords_are_refused_on_the_lock_screen_too) {
-    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    tap(ui_test::find("devinfo.lock"));
     type_password("ok");
     type_password("123456789");
     EXPECT_EQ(toast_text(), "Password length must not exceed 8 characters.");
@@ -127,9 +129,9 @@ TEST_F(LockScreen, long_or_blank_passwords_are_refused_on_the_lock_screen_too) {
     type_password("a b");
     EXPECT_EQ(toast_text(), "Password cannot contain spaces.");
     ui_test_advance(3200);
-    EXPECT_EQ(text(lock_screen_field()), "**");
+    EXPECT_EQ(text(ui_test::find("lock_screen.field")), "**");
     sent.clear();
-    tap(lock_screen_action_button());
+    tap(ui_test::find("lock_screen.action"));
     ASSERT_EQ(texts_sent(CMD_COMMAND).size(), 1u);
     EXPECT_EQ(texts_sent(CMD_COMMAND)[0], "CMD=CHGLOCK\nPWD=ok\nLOCK=ON");
 }
@@ -138,9 +140,9 @@ TEST_F(LockScreen, the_typed_password_is_masked_in_the_trace) {
     const bool was = log_sent;
     log_sent = true;
     testing::internal::CaptureStdout();
-    tap(devinfo_page_button(DEVINFO_BUTTON_LOCK));
+    tap(ui_test::find("devinfo.lock"));
     type_password("Lk4pw");
-    tap(lock_screen_action_button());
+    tap(ui_test::find("lock_screen.action"));
     ui_test_advance(60);
     const std::string out = testing::internal::GetCapturedStdout();
     log_sent = was;

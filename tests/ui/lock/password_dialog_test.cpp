@@ -1,5 +1,7 @@
 #include "lock_fixture.h"
 
+#include "find_obj.h"
+
 #include "link/frame.h"
 #include "pages/devinfo_page.h"
 #include "system/password_dialog.h"
@@ -14,15 +16,22 @@ using namespace lvq;
 namespace lock_test {
 namespace {
 
+// The value label of a field, by its name.
+Obj *password_field(int field) {
+    static const char *const names[PASSWORD_FIELD_COUNT] = {"password_dialog.current", "password_dialog.new",
+                                                            "password_dialog.confirm"};
+    return ui_test::find(names[field]);
+}
+
 struct PasswordDialog : DeviceShell {
     void SetUp() override {
         DeviceShell::SetUp();
         open_entry(4);
-        tap(devinfo_page_button(DEVINFO_BUTTON_PASSWORD));
+        tap(ui_test::find("devinfo.password"));
         ui_test_advance(40);
     }
     static void fill(int field, const char *text) {
-        tap(password_dialog_field(field));
+        tap(password_field(field));
         ASSERT_TRUE(secret_box_open()) << "passwords are typed into the masked box";
         type_and_accept(text);
     }
@@ -32,16 +41,16 @@ struct PasswordDialog : DeviceShell {
 TEST_F(PasswordDialog, opens_from_the_device_page_with_empty_fields) {
     ASSERT_TRUE(password_dialog_visible());
     for (int f = 0; f < PASSWORD_FIELD_COUNT; ++f)
-        EXPECT_EQ(text(password_dialog_field(f)), "");
-    EXPECT_EQ(text(obj_get_child(password_dialog_change_button(), 0)), "Change Password");
-    EXPECT_EQ(text(obj_get_child(password_dialog_cancel_button(), 0)), "CANCEL");
+        EXPECT_EQ(text(password_field(f)), "");
+    EXPECT_EQ(text(obj_get_child(ui_test::find("password_dialog.change"), 0)), "Change Password");
+    EXPECT_EQ(text(obj_get_child(ui_test::find("password_dialog.cancel"), 0)), "CANCEL");
 }
 
 TEST_F(PasswordDialog, a_typed_password_shows_one_star_per_character) {
     fill(PASSWORD_FIELD_CURRENT, "abc123");
-    EXPECT_EQ(text(password_dialog_field(PASSWORD_FIELD_CURRENT)), "******");
+    EXPECT_EQ(text(password_field(PASSWORD_FIELD_CURRENT)), "******");
     fill(PASSWORD_FIELD_NEW, "");
-    EXPECT_EQ(text(password_dialog_field(PASSWORD_FIELD_NEW)), "");
+    EXPECT_EQ(text(password_field(PASSWORD_FIELD_NEW)), "");
 }
 
 struct RefusedPassword {
@@ -60,28 +69,28 @@ TEST_F(PasswordDialog, refused_passwords_keep_the_old_field_and_show_a_red_toast
         SCOPED_TRACE(c.typed);
         ui_toast_hide();
         fill(PASSWORD_FIELD_NEW, c.typed);
-        EXPECT_EQ(text(password_dialog_field(PASSWORD_FIELD_NEW)), "****");
+        EXPECT_EQ(text(password_field(PASSWORD_FIELD_NEW)), "****");
         EXPECT_EQ(toast_text(), c.toast);
         EXPECT_EQ(toast_color(), 0xF800);
         ui_test_advance(3200);
     }
     // The kept password is still the one that goes out.
     fill(PASSWORD_FIELD_CONFIRM, "keep");
-    tap(password_dialog_change_button());
+    tap(ui_test::find("password_dialog.change"));
     ASSERT_EQ(commands_sent().size(), 1u);
     EXPECT_EQ(commands_sent()[0], "CMD=CHGPWD\nPWD=\nNEWPWD=keep");
 }
 
 TEST_F(PasswordDialog, eight_characters_are_accepted) {
     fill(PASSWORD_FIELD_CURRENT, "12345678");
-    EXPECT_EQ(text(password_dialog_field(PASSWORD_FIELD_CURRENT)), "********");
+    EXPECT_EQ(text(password_field(PASSWORD_FIELD_CURRENT)), "********");
 }
 
 TEST_F(PasswordDialog, mismatched_new_passwords_send_nothing) {
     fill(PASSWORD_FIELD_CURRENT, "old1");
     fill(PASSWORD_FIELD_NEW, "new2");
     fill(PASSWORD_FIELD_CONFIRM, "new3");
-    tap(password_dialog_change_button());
+    tap(ui_test::find("password_dialog.change"));
     ui_test_advance(40);
     EXPECT_TRUE(commands_sent().empty());
     EXPECT_EQ(toast_text(), "Passwords do not match. Please try again.");
@@ -93,7 +102,7 @@ TEST_F(PasswordDialog, matching_passwords_send_the_change_and_wait_for_the_reply
     fill(PASSWORD_FIELD_CURRENT, "old1");
     fill(PASSWORD_FIELD_NEW, "new2");
     fill(PASSWORD_FIELD_CONFIRM, "new2");
-    tap(password_dialog_change_button());
+    tap(ui_test::find("password_dialog.change"));
     ASSERT_EQ(commands_sent().size(), 1u);
     EXPECT_EQ(commands_sent()[0], "CMD=CHGPWD\nPWD=old1\nNEWPWD=new2");
     EXPECT_TRUE(password_dialog_visible());
@@ -111,13 +120,13 @@ TEST_F(PasswordDialog, matching_passwords_send_the_change_and_wait_for_the_reply
 
 TEST_F(PasswordDialog, cancel_hides_and_reopening_starts_empty) {
     fill(PASSWORD_FIELD_CURRENT, "old1");
-    tap(password_dialog_cancel_button());
+    tap(ui_test::find("password_dialog.cancel"));
     EXPECT_FALSE(password_dialog_visible());
-    tap(devinfo_page_button(DEVINFO_BUTTON_PASSWORD));
+    tap(ui_test::find("devinfo.password"));
     ASSERT_TRUE(password_dialog_visible());
-    EXPECT_EQ(text(password_dialog_field(PASSWORD_FIELD_CURRENT)), "");
+    EXPECT_EQ(text(password_field(PASSWORD_FIELD_CURRENT)), "");
     // The wiped buffer is what goes out now.
-    tap(password_dialog_change_button());
+    tap(ui_test::find("password_dialog.change"));
     ASSERT_EQ(commands_sent().size(), 1u);
     EXPECT_EQ(commands_sent()[0], "CMD=CHGPWD\nPWD=\nNEWPWD=");
 }
@@ -145,7 +154,7 @@ TEST_F(PasswordDialog, no_password_reaches_a_label_the_log_or_the_sent_trace) {
     fill(PASSWORD_FIELD_CURRENT, "Qx7old");
     fill(PASSWORD_FIELD_NEW, "Zq9new");
     fill(PASSWORD_FIELD_CONFIRM, "Zq9new");
-    tap(password_dialog_change_button());
+    tap(ui_test::find("password_dialog.change"));
     ui_test_advance(100);
     const std::string out = testing::internal::GetCapturedStdout();
     log_sent = was;
@@ -155,7 +164,7 @@ TEST_F(PasswordDialog, no_password_reaches_a_label_the_log_or_the_sent_trace) {
         EXPECT_EQ(out.find(secret), std::string::npos);
         EXPECT_EQ(out.find(hex_of(secret)), std::string::npos) << secret;
         for (int f = 0; f < PASSWORD_FIELD_COUNT; ++f)
-            EXPECT_EQ(text(password_dialog_field(f)).find(secret), std::string::npos);
+            EXPECT_EQ(text(password_field(f)).find(secret), std::string::npos);
     }
     EXPECT_FALSE(text_entry_is_open());
 }

@@ -1,5 +1,7 @@
 #include "lock_fixture.h"
 
+#include "find_obj.h"
+
 #include "link/device.h"
 #include "link/frame.h"
 #include "model/param.h"
@@ -19,7 +21,7 @@ struct ResetDialog : DeviceShell {
     void SetUp() override {
         DeviceShell::SetUp();
         open_entry(4);
-        tap(devinfo_page_button(DEVINFO_BUTTON_RESET));
+        tap(ui_test::find("devinfo.reset"));
         ui_test_advance(40);
     }
     // The number of cmd 3 frames that set word 56 to the confirmation word.
@@ -36,48 +38,49 @@ struct ResetDialog : DeviceShell {
 
 TEST_F(ResetDialog, opens_with_the_question_and_no_progress) {
     EXPECT_TRUE(reset_dialog_visible());
-    EXPECT_FALSE(hidden(reset_dialog_question()));
-    EXPECT_EQ(text(reset_dialog_question()), "Restore Factory Settings?");
-    EXPECT_TRUE(hidden(reset_dialog_progress()));
-    EXPECT_FALSE(hidden(reset_dialog_ok_button()));
+    EXPECT_FALSE(hidden(ui_test::find("reset_dialog.question")));
+    EXPECT_EQ(text(ui_test::find("reset_dialog.question")), "Restore Factory Settings?");
+    EXPECT_TRUE(hidden(ui_test::find("reset_dialog.progress")));
+    EXPECT_FALSE(hidden(ui_test::find("reset_dialog.ok")));
     EXPECT_FALSE(reset_dialog_counter_running());
 }
 
 TEST_F(ResetDialog, ok_sends_the_reset_and_counts_the_seconds) {
     sent.clear();
-    tap(reset_dialog_ok_button());
+    tap(ui_test::find("reset_dialog.ok"));
     EXPECT_EQ(reset_requests(), 1);
-    EXPECT_TRUE(hidden(reset_dialog_question()));
-    EXPECT_FALSE(obj_is_visible(reset_dialog_ok_button()));
-    EXPECT_FALSE(obj_is_visible(reset_dialog_cancel_button()));
-    EXPECT_FALSE(hidden(reset_dialog_progress()));
+    EXPECT_TRUE(hidden(ui_test::find("reset_dialog.question")));
+    EXPECT_FALSE(obj_is_visible(ui_test::find("reset_dialog.ok")));
+    EXPECT_FALSE(obj_is_visible(ui_test::find("reset_dialog.cancel")));
+    EXPECT_FALSE(hidden(ui_test::find("reset_dialog.progress")));
     EXPECT_TRUE(reset_dialog_counter_running());
-    EXPECT_EQ(text(reset_dialog_progress()),
+    EXPECT_EQ(text(ui_test::find("reset_dialog.progress")),
               "Factory reset in progress...\nPlease wait for a few seconds.(0)")
         << "the counter fires at once";
     ui_test_advance(1000);
-    EXPECT_EQ(text(reset_dialog_progress()),
+    EXPECT_EQ(text(ui_test::find("reset_dialog.progress")),
               "Factory reset in progress...\nPlease wait for a few seconds.(1)");
     ui_test_advance(2000);
-    EXPECT_EQ(text(reset_dialog_progress()),
+    EXPECT_EQ(text(ui_test::find("reset_dialog.progress")),
               "Factory reset in progress...\nPlease wait for a few seconds.(3)");
 }
 
 TEST_F(ResetDialog, a_second_ok_does_not_start_a_second_counter) {
-    tap(reset_dialog_ok_button());
+    tap(ui_test::find("reset_dialog.ok"));
     ui_test_advance(2000); // (0), (1), (2)
     reset_dialog_open();
-    tap(reset_dialog_ok_button());
+    tap(ui_test::find("reset_dialog.ok"));
     ui_test_advance(10);
-    EXPECT_EQ(text(reset_dialog_progress()), "Factory reset in progress...\nPlease wait a moment.")
+    EXPECT_EQ(text(ui_test::find("reset_dialog.progress")),
+              "Factory reset in progress...\nPlease wait a moment.")
         << "the running counter keeps its pace";
     ui_test_advance(1000);
-    EXPECT_EQ(text(reset_dialog_progress()),
+    EXPECT_EQ(text(ui_test::find("reset_dialog.progress")),
               "Factory reset in progress...\nPlease wait for a few seconds.(3)");
 }
 
 TEST_F(ResetDialog, the_mixers_success_closes_it_and_stops_the_counter) {
-    tap(reset_dialog_ok_button());
+    tap(ui_test::find("reset_dialog.ok"));
     mixer_command_reply("CMD=RESET\nRESULT=OK");
     EXPECT_FALSE(reset_dialog_visible());
     EXPECT_FALSE(reset_dialog_counter_running());
@@ -87,7 +90,7 @@ TEST_F(ResetDialog, the_mixers_success_closes_it_and_stops_the_counter) {
 }
 
 TEST_F(ResetDialog, a_failed_reset_reply_changes_nothing) {
-    tap(reset_dialog_ok_button());
+    tap(ui_test::find("reset_dialog.ok"));
     mixer_command_reply("CMD=RESET\nRESULT=NO");
     EXPECT_TRUE(reset_dialog_visible());
     EXPECT_TRUE(reset_dialog_counter_running());
@@ -95,13 +98,13 @@ TEST_F(ResetDialog, a_failed_reset_reply_changes_nothing) {
 
 TEST_F(ResetDialog, cancel_hides_it_without_sending) {
     sent.clear();
-    tap(reset_dialog_cancel_button());
+    tap(ui_test::find("reset_dialog.cancel"));
     EXPECT_FALSE(reset_dialog_visible());
     EXPECT_EQ(reset_requests(), 0);
 }
 
 TEST_F(ResetDialog, showing_the_device_page_while_counting_closes_it_and_stops_the_counter) {
-    tap(reset_dialog_ok_button());
+    tap(ui_test::find("reset_dialog.ok"));
     ASSERT_TRUE(reset_dialog_counter_running());
     // The cover takes every tap; the page is shown again from elsewhere (a key, another page).
     page_manager_switch(setting_page_manager(), PAGE_SET_LANG, 0);

@@ -1,5 +1,7 @@
 #include "pages_fixture.h"
 
+#include "find_obj.h"
+
 #include "link/frame.h"
 #include "model/app_state.h"
 #include "model/commands.h"
@@ -311,7 +313,7 @@ TEST_F(LayerPageTest, enter_opens_the_channel_page_of_the_strip) {
 }
 
 TEST_F(LayerPageTest, arrows_show_where_the_row_can_scroll_and_bring_the_ends_into_view) {
-    Obj *left = layer_page_arrow(0), *right = layer_page_arrow(1);
+    Obj *left = ui_test::find("layer.arrow_left"), *right = ui_test::find("layer.arrow_right");
     EXPECT_TRUE(obj_has_flag(left, LV_OBJ_FLAG_HIDDEN));
     EXPECT_FALSE(obj_has_flag(right, LV_OBJ_FLAG_HIDDEN));
     click(right);
@@ -329,8 +331,8 @@ TEST_F(LayerPageTest, arrows_show_where_the_row_can_scroll_and_bring_the_ends_in
 
 TEST_F(LayerPageTest, when_all_strips_fit_both_arrows_stay_hidden) {
     open(1);
-    EXPECT_TRUE(obj_has_flag(layer_page_arrow(0), LV_OBJ_FLAG_HIDDEN));
-    EXPECT_TRUE(obj_has_flag(layer_page_arrow(1), LV_OBJ_FLAG_HIDDEN));
+    EXPECT_TRUE(obj_has_flag(ui_test::find("layer.arrow_left"), LV_OBJ_FLAG_HIDDEN));
+    EXPECT_TRUE(obj_has_flag(ui_test::find("layer.arrow_right"), LV_OBJ_FLAG_HIDDEN));
 }
 
 TEST_F(LayerPageTest, a_swipe_scrolls_the_row_with_momentum_but_knob_and_pan_drags_never_do) {

@@ -3,6 +3,8 @@
 // reach the import.
 #include "setting_fixture.h"
 
+#include "find_obj.h"
+
 #include "base/lang.h"
 #include "model/param.h"
 #include "model/scene_file.h"
@@ -33,14 +35,17 @@ struct SceneFileDialog : setting_test::SettingShell {
     QTemporaryDir dir;
 
     void TearDown() override {
-        if (QFileDialog *d = scene_file_dialog_current()) d->reject();
+        if (QFileDialog *d = current()) d->reject();
         scene_file_dialogs_join();
         SettingShell::TearDown();
     }
     QString path(const char *name) const { return dir.path() + "/" + name; }
     static QFileDialog *dialog() {
         ui_test_advance(20);
-        return scene_file_dialog_current();
+        return current();
+    }
+    static QFileDialog *current() {
+        return qobject_cast<QFileDialog *>(ui_test::find_widget_opt("scene_file_dialog"));
     }
     // Goes to the folder, types the name and presses Save or Open.
     static void choose(QFileDialog *d, const QString &file) {
@@ -57,8 +62,8 @@ struct SceneFileDialog : setting_test::SettingShell {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     static bool toast_says(const char *source_text) {
-        Obj *label = ui_toast_label();
-        return label && !hidden(ui_toast_holder()) && text(label) == lang_lookup(source_text);
+        Obj *label = ui_test::find_opt("toast.label");
+        return label && !hidden(ui_test::find_opt("toast")) && text(label) == lang_lookup(source_text);
     }
 };
 
@@ -78,7 +83,7 @@ TEST_F(SceneFileDialog, an_export_saves_the_scrambled_text_where_the_user_chose)
     EXPECT_EQ(tick_get() - before, 100u);
 
     choose(d, path("drums.scn"));
-    EXPECT_EQ(scene_file_dialog_current(), nullptr);
+    EXPECT_EQ(current(), nullptr);
     QByteArray bytes = read(path("drums.scn"));
     ASSERT_EQ(bytes.size(), static_cast<qsizetype>(sizeof text - 1));
     scene_scramble(reinterpret_cast<uint8_t *>(bytes.data()), static_cast<size_t>(bytes.size()));
@@ -115,8 +120,8 @@ TEST_F(SceneFileDialog, a_chosen_file_reaches_the_import_of_the_selected_scene) 
         f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
     }
     open_settings();
-    tap(scene_page_cell(4));
-    tap(scene_page_button(SCENE_BUTTON_IMPORT));
+    tap(scene_cell(4));
+    tap(scene_button(SCENE_BUTTON_IMPORT));
     QFileDialog *d = dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
@@ -134,8 +139,8 @@ TEST_F(SceneFileDialog, a_file_that_is_not_a_scene_is_refused_with_its_message) 
         f.write("hello");
     }
     open_settings();
-    tap(scene_page_cell(2));
-    tap(scene_page_button(SCENE_BUTTON_IMPORT));
+    tap(scene_cell(2));
+    tap(scene_button(SCENE_BUTTON_IMPORT));
     ASSERT_NE(dialog(), nullptr);
     emit dialog()->fileSelected(path("notes.scn"));
     scene_file_dialogs_join();
@@ -146,8 +151,8 @@ TEST_F(SceneFileDialog, a_file_that_is_not_a_scene_is_refused_with_its_message) 
 
 TEST_F(SceneFileDialog, a_finished_export_replaces_an_open_import_dialog) {
     open_settings();
-    tap(scene_page_cell(1));
-    tap(scene_page_button(SCENE_BUTTON_IMPORT));
+    tap(scene_cell(1));
+    tap(scene_button(SCENE_BUTTON_IMPORT));
     QPointer<QFileDialog> import = dialog();
     ASSERT_NE(import, nullptr);
     scene_hooks.export_save("{}", 2);

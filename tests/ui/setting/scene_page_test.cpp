@@ -1,5 +1,7 @@
 #include "setting_fixture.h"
 
+#include "find_obj.h"
+
 #include "link/frame.h"
 #include "model/commands.h"
 #include "model/names.h"
@@ -39,15 +41,17 @@ struct ScenePage : SettingShell {
         param_image[PARAM_SCENE_CURRENT] = 0;
         open_settings();
     }
-    static Obj *button(int b) { return scene_page_button(b); }
-    static void select(int n) { tap(scene_page_cell(n)); }
+    static Obj *button(int b) { return scene_button(b); }
+    static void select(int n) { tap(scene_cell(n)); }
     static bool overlay_shown() { return !hidden(ui_busy_overlay); }
     static std::string busy_text() { return text(ui_busy_label); }
     static color_t busy_color() { return obj_get_style_text_color(ui_busy_label, LV_PART_MAIN); }
-    static bool toast_shown() { return ui_toast_holder() && !hidden(ui_toast_holder()); }
-    static std::string toast_text() { return text(ui_toast_label()); }
+    static bool toast_shown() { return ui_test::find_opt("toast") && !hidden(ui_test::find_opt("toast")); }
+    static std::string toast_text() { return text(ui_test::find_opt("toast.label")); }
     static color_t toast_color() {
-        return ui_toast_label() ? obj_get_style_text_color(ui_toast_label(), LV_PART_MAIN) : 0;
+        return ui_test::find_opt("toast.label")
+                   ? obj_get_style_text_color(ui_test::find_opt("toast.label"), LV_PART_MAIN)
+                   : 0;
     }
     // The scene numbers of the sent frames of a command (byte 3 of each).
     static std::vector<int> numbers_sent(uint8_t cmd) {
@@ -70,11 +74,11 @@ TEST_F(SceneFirstVisit, shows_the_names_and_selects_the_cell_of_the_current_scen
     std::strcpy(scene_names[1], "Drums");
     open_settings();
     EXPECT_EQ(scene_page_selected(), 4);
-    EXPECT_TRUE(obj_has_state(scene_page_cell(4), LV_STATE_CHECKED));
+    EXPECT_TRUE(obj_has_state(scene_cell(4), LV_STATE_CHECKED));
     for (int n = 1; n <= SCENE_SLOT_COUNT; ++n)
-        EXPECT_EQ(text(scene_page_cell(n)), scene_name(n)) << n;
-    EXPECT_EQ(text(scene_page_cell(2)), "Drums");
-    EXPECT_EQ(text(scene_page_cell(16)), "Mode16");
+        EXPECT_EQ(text(scene_cell(n)), scene_name(n)) << n;
+    EXPECT_EQ(text(scene_cell(2)), "Drums");
+    EXPECT_EQ(text(scene_cell(16)), "Mode16");
     ui_test_advance(60);
     EXPECT_TRUE(read_sent(PARAM_SCENE_CURRENT)) << "the page asks the mixer for the current scene";
 }
@@ -98,20 +102,20 @@ TEST_F(SceneFirstVisit, a_scene_key_before_the_page_exists_still_calls_the_scene
 
 TEST_F(ScenePage, the_grid_holds_16_numbered_cells_in_rows_of_six_and_two_empty_cells) {
     Area first, sixth, seventh;
-    obj_get_coords(scene_page_cell(1), &first);
-    obj_get_coords(scene_page_cell(6), &sixth);
-    obj_get_coords(scene_page_cell(7), &seventh);
+    obj_get_coords(scene_cell(1), &first);
+    obj_get_coords(scene_cell(6), &sixth);
+    obj_get_coords(scene_cell(7), &seventh);
     EXPECT_EQ(first.y1, sixth.y1);
     EXPECT_GT(sixth.x1, first.x2);
     EXPECT_GT(seventh.y1, first.y2);
     EXPECT_EQ(seventh.x1, first.x1);
     for (int n = 1; n <= SCENE_SLOT_COUNT; ++n) {
-        Obj *cell = obj_get_parent(scene_page_cell(n));
+        Obj *cell = obj_get_parent(scene_cell(n));
         EXPECT_EQ(obj_get_height(cell), SCENE_CELL_HEIGHT) << n;
         ASSERT_EQ(obj_get_child_cnt(cell), 2u);
         EXPECT_EQ(text(obj_get_child(cell, 1)), std::to_string(n));
     }
-    Obj *last_row = obj_get_parent(obj_get_parent(scene_page_cell(16)));
+    Obj *last_row = obj_get_parent(obj_get_parent(scene_cell(16)));
     ASSERT_EQ(obj_get_child_cnt(last_row), 6u);
     for (int k = 4; k < 6; ++k) {
         Obj *empty = obj_get_child(last_row, k);
@@ -130,10 +134,10 @@ TEST_F(ScenePage, tapping_a_cell_selects_it_and_unselects_the_others) {
     EXPECT_EQ(scene_page_selected(), 3);
     select(12);
     EXPECT_EQ(scene_page_selected(), 12);
-    EXPECT_FALSE(obj_has_state(scene_page_cell(3), LV_STATE_CHECKED));
-    EXPECT_TRUE(obj_has_state(scene_page_cell(12), LV_STATE_CHECKED));
+    EXPECT_FALSE(obj_has_state(scene_cell(3), LV_STATE_CHECKED));
+    EXPECT_TRUE(obj_has_state(scene_cell(12), LV_STATE_CHECKED));
     select(12);
-    EXPECT_TRUE(obj_has_state(scene_page_cell(12), LV_STATE_CHECKED)) << "a second tap keeps it";
+    EXPECT_TRUE(obj_has_state(scene_cell(12), LV_STATE_CHECKED)) << "a second tap keeps it";
 }
 
 TEST_F(ScenePage, a_selected_cell_is_drawn_blue_and_a_pressed_button_orange) {
@@ -143,8 +147,8 @@ TEST_F(ScenePage, a_selected_cell_is_drawn_blue_and_a_pressed_button_orange) {
         obj_get_coords(o, &a);
         return rgb888_to_rgb565(ui_test_screenshot().pixel(a.x1 + 8, a.y1 + 8));
     };
-    EXPECT_EQ(colour_at(scene_page_cell(3)), palette_main(LV_PALETTE_BLUE));
-    EXPECT_EQ(colour_at(scene_page_cell(4)), 0x4A49);
+    EXPECT_EQ(colour_at(scene_cell(3)), palette_main(LV_PALETTE_BLUE));
+    EXPECT_EQ(colour_at(scene_cell(4)), 0x4A49);
     EXPECT_EQ(colour_at(button(SCENE_BUTTON_CALL)), palette_main(LV_PALETTE_BLUE_GREY));
     const QPoint p = ui_test_center(button(SCENE_BUTTON_CALL));
     ui_test_press(p);
@@ -163,7 +167,7 @@ TEST_F(ScenePage, every_button_without_a_selection_shows_the_yellow_hint_and_sen
         ASSERT_TRUE(toast_shown()) << b;
         EXPECT_EQ(toast_text(), "Please select a scene!");
         EXPECT_EQ(toast_color(), YELLOW);
-        EXPECT_EQ(ui_toast_label()->get_style_text_font(), ui_font_24);
+        EXPECT_EQ(ui_test::find_opt("toast.label")->get_style_text_font(), ui_font_24);
     }
     ui_test_advance(200);
     EXPECT_TRUE(sent_with(CMD_SCENE_CALL).empty());
@@ -279,7 +283,7 @@ TEST_F(ScenePage, rename_through_the_text_entry_sets_the_label_and_writes_the_na
     key(Qt::Key_Return);
     ui_test_advance(20);
     EXPECT_FALSE(text_entry_is_open());
-    EXPECT_EQ(text(scene_page_cell(2)), "Drums");
+    EXPECT_EQ(text(scene_cell(2)), "Drums");
     EXPECT_STREQ(scene_name(2), "Drums");
     ui_test_advance(60);
     const auto frames = sent_with(CMD_SCENE_NAME_SET);
@@ -295,7 +299,7 @@ TEST_F(ScenePage, a_long_name_is_kept_as_the_store_keeps_it) {
     type("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     key(Qt::Key_Return);
     ui_test_advance(20);
-    EXPECT_EQ(text(scene_page_cell(4)), "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
+    EXPECT_EQ(text(scene_cell(4)), "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
     EXPECT_STREQ(scene_name(4), "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
 }
 
@@ -307,7 +311,7 @@ TEST_F(ScenePage, a_cancelled_rename_changes_nothing) {
     type("Other");
     key(Qt::Key_Escape);
     ui_test_advance(80);
-    EXPECT_EQ(text(scene_page_cell(2)), before);
+    EXPECT_EQ(text(scene_cell(2)), before);
     EXPECT_EQ(scene_name(2), before);
     EXPECT_TRUE(sent_with(CMD_SCENE_NAME_SET).empty());
 }
@@ -352,11 +356,11 @@ TEST_F(ScenePage, scene_names_from_the_mixer_reach_their_cells) {
         payload.push_back(static_cast<uint8_t>(c));
     payload.push_back(0);
     mixer_sends(CMD_SCENE_NAME_READ, payload);
-    EXPECT_EQ(text(scene_page_cell(7)), "Wedding");
+    EXPECT_EQ(text(scene_cell(7)), "Wedding");
     ui_hooks.page_on_scene_name(0, "x");
     ui_hooks.page_on_scene_name(17, "x");
     for (int n = 1; n <= SCENE_SLOT_COUNT; ++n)
-        EXPECT_NE(text(scene_page_cell(n)), "x");
+        EXPECT_NE(text(scene_cell(n)), "x");
 }
 
 TEST_F(ScenePage, showing_the_page_clears_a_stale_progress_label) {
@@ -433,7 +437,8 @@ namespace {
 TEST_F(ScenePage, deleting_the_screen_releases_the_pages_and_their_hooks) {
     obj_del(ui_root);
     ui_test_advance(20);
-    EXPECT_EQ(scene_page_cell(1), nullptr);
+    EXPECT_EQ(ui_test::find_opt("scene.cell1"), nullptr);
+    EXPECT_EQ(scene_page_selected(), 0);
     EXPECT_EQ(setting_page_manager(), nullptr);
     EXPECT_EQ(scene_hooks.scene_page_select, nullptr);
     settings_retranslate();

@@ -1,6 +1,9 @@
 #include "setting_fixture.h"
 
+#include "find_obj.h"
+
 #include "base/lang.h"
+#include "model/param.h"
 #include "model/ui_hooks.h"
 #include "pages/scene_page.h"
 #include "pages/setting_page.h"
@@ -23,7 +26,7 @@ struct SettingPage : SettingShell {
         open_settings();
     }
     static int32_t sub_page() { return page_manager_current_id(setting_page_manager()); }
-    static std::string title() { return text(setting_page_title()); }
+    static std::string title() { return text(ui_test::find("setting.title")); }
     static bool checked(int entry) { return obj_has_state(setting_page_entry(entry), LV_STATE_CHECKED); }
     static int checked_count() {
         int n = 0;
@@ -48,12 +51,13 @@ TEST_F(SettingPage, opens_on_the_scene_sub_page_with_the_first_entry_checked) {
     EXPECT_EQ(ui_current_page_id(), PAGE_SETTING);
     EXPECT_EQ(sub_page(), PAGE_SET_MODE);
     EXPECT_EQ(title(), "Mode");
-    EXPECT_EQ(text(setting_page_header_title()), "Setting");
+    EXPECT_EQ(text(ui_test::find("setting.header_title")), "Setting");
     EXPECT_EQ(setting_page_checked_entry(), 0);
     EXPECT_EQ(checked_count(), 1);
     for (const menu_case &c : MENU)
-        EXPECT_EQ(text(setting_page_entry_label(c.entry)), c.title) << c.entry;
-    EXPECT_NE(scene_page_cell(1), nullptr) << "the scene page is built inside the settings page";
+        EXPECT_EQ(text(ui_test::find("setting.entry" + std::to_string(c.entry) + ".label")), c.title)
+            << c.entry;
+    EXPECT_NE(scene_cell(1), nullptr) << "the scene page is built inside the settings page";
 }
 
 TEST_F(SettingPage, tapping_an_entry_shows_its_sub_page_and_title_and_checks_only_that_entry) {
@@ -128,10 +132,10 @@ TEST_F(SettingPage, a_parameter_reaches_the_scene_page_only_while_it_is_visible)
 
 TEST_F(SettingPage, a_scene_name_reaches_the_visible_scene_page) {
     ui_hooks.page_on_scene_name(3, "Choir");
-    EXPECT_EQ(text(scene_page_cell(3)), "Choir");
+    EXPECT_EQ(text(scene_cell(3)), "Choir");
     tap(setting_page_entry(1));
     ui_hooks.page_on_scene_name(4, "Band");
-    EXPECT_NE(text(scene_page_cell(4)), "Band") << "the copy page is visible";
+    EXPECT_NE(text(scene_cell(4)), "Band") << "the copy page is visible";
 }
 
 TEST_F(SettingPage, hiding_and_showing_reach_the_visible_sub_page) {
@@ -151,7 +155,7 @@ TEST_F(SettingPage, leaving_the_scene_page_through_the_menu_stops_its_import_wat
 }
 
 TEST_F(SettingPage, tapping_the_header_goes_to_the_fader_layer_page) {
-    tap(setting_page_header());
+    tap(ui_test::find("setting.header"));
     EXPECT_EQ(ui_current_page_id(), PAGE_HOME_LAYER);
 }
 
@@ -159,10 +163,10 @@ TEST_F(SettingPage, retranslation_sets_every_text_in_the_new_language) {
     tap(setting_page_entry(2));
     lang_select("zh-cn");
     settings_retranslate();
-    EXPECT_EQ(text(setting_page_header_title()), "设置");
+    EXPECT_EQ(text(ui_test::find("setting.header_title")), "设置");
     const char *zh[] = {"模式", "复制", "网络", "语言", "系统"};
     for (int i = 0; i < SETTING_ENTRY_COUNT; ++i)
-        EXPECT_EQ(text(setting_page_entry_label(i)), zh[i]);
+        EXPECT_EQ(text(ui_test::find("setting.entry" + std::to_string(i) + ".label")), zh[i]);
     EXPECT_EQ(title(), "网络") << "the title of the checked entry";
     tap(setting_page_entry(4));
     EXPECT_EQ(title(), "系统");
@@ -192,7 +196,7 @@ TEST_F(SettingPage, the_sub_page_texts_are_those_of_the_menu) {
 TEST_F(SettingPage, the_layout_puts_the_menu_left_and_the_sub_page_right_of_it) {
     Area menu_row, title, scene;
     obj_get_coords(setting_page_entry(0), &menu_row);
-    obj_get_coords(setting_page_title(), &title);
+    obj_get_coords(ui_test::find("setting.title"), &title);
     obj_get_coords(page_manager_container(setting_page_manager(), PAGE_SET_MODE), &scene);
     EXPECT_EQ(menu_row.x2 - menu_row.x1 + 1, SETTING_MENU_WIDTH);
     EXPECT_EQ(menu_row.y2 - menu_row.y1 + 1, SETTING_ENTRY_HEIGHT);
