@@ -36,7 +36,6 @@ enum lamp_kind { LAMP_NONE, LAMP_OFF_SWITCH, LAMP_SOLO };
 
 struct lamp_source {
     lamp_kind kind;
-    ParamId id;
     strip_ref strip;
 };
 
@@ -50,9 +49,13 @@ constexpr int row_output_bus(int i) {
 }
 
 constexpr lamp_source lamp(lamp_kind kind, int group, int index) {
-    const ParamId id =
-        kind == LAMP_OFF_SWITCH ? strip_mute_word(group, index) : strip_solo_word(group, index);
-    return {kind, id, {static_cast<uint8_t>(group), static_cast<uint8_t>(index)}};
+    return {kind, {static_cast<uint8_t>(group), static_cast<uint8_t>(index)}};
+}
+
+// The word a lamp shows and its key toggles.
+constexpr ParamId lamp_param(const lamp_source &src) {
+    return src.kind == LAMP_OFF_SWITCH ? strip_mute_word(src.strip.group, src.strip.index)
+                                       : strip_solo_word(src.strip.group, src.strip.index);
 }
 
 lamp_source lamp_source_of(int number) {
@@ -72,12 +75,12 @@ lamp_source lamp_source_of(int number) {
     case 65:
         return lamp(LAMP_SOLO, STRIP_GROUP_EFFECT, 1);
     default:
-        return {LAMP_NONE, 0, {0, 0}};
+        return {LAMP_NONE, {0, 0}};
     }
 }
 
 bool lamp_state_of(const lamp_source &src) {
-    const uint16_t w = param_get(src.id);
+    const uint16_t w = param_get(lamp_param(src));
     return src.kind == LAMP_OFF_SWITCH ? w == 0 : level_word_solo_lit(w);
 }
 
@@ -214,7 +217,7 @@ void toggle_parameter(int number) {
     const lamp_source src = lamp_source_of(number);
     if (src.kind == LAMP_NONE) return;
     if (src.kind == LAMP_OFF_SWITCH)
-        strip_set_mute(src.strip.group, src.strip.index, param_get(src.id) != 0, true);
+        strip_set_mute(src.strip.group, src.strip.index, param_get(lamp_param(src)) != 0, true);
     else
         strip_set_solo(src.strip.group, src.strip.index, !lamp_state_of(src), true);
 }
@@ -238,7 +241,7 @@ constexpr ParamId STEP_WORDS[8] = {
 bool panel_lamp_word(int number, ParamId *id) {
     const lamp_source src = lamp_source_of(number);
     if (src.kind == LAMP_NONE) return false;
-    if (id) *id = src.id;
+    if (id) *id = lamp_param(src);
     return true;
 }
 

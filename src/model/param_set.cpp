@@ -11,8 +11,8 @@
 #include <cstring>
 
 // The word of (group, index, slot), or false when the strip or the slot does not exist.
-static bool strip_word(uint8_t group, unsigned index, unsigned slot, ParamId *out) {
-    const ParamId w = param_strip_word(group, static_cast<int>(index), static_cast<int>(slot));
+static bool strip_word(int group, int index, int slot, ParamId *out) {
+    const ParamId w = param_strip_word(group, index, slot);
     if (w == PARAM_INVALID) return false;
     *out = w;
     return true;
@@ -39,30 +39,19 @@ void param_store(ParamId id, uint16_t value) {
 
 bool param_partner(ParamId id, ParamId *out) {
     if (id >= PARAM_COUNT) return false;
-    uint8_t group = param_strip_group(id);
-    unsigned index = param_strip_index(id);
-    unsigned slot = param_slot(id);
+    const uint8_t group = param_strip_group(id);
+    const int index = param_strip_index(id), slot = param_slot(id);
+    if (group != STRIP_GROUP_INPUT && group != STRIP_GROUP_OUTPUT && group != STRIP_GROUP_EFFECT)
+        return false;
     // A stereo pair's leading strip writes its partner's word too; its monitor words cross over, and
     // the leading strip's main left send stays its own. Every strip's two monitor words go together.
-    const int solo = strip_solo_slot(group);
-    const unsigned solo_r = static_cast<unsigned>(solo + 1);
-    switch (group) {
-    case STRIP_GROUP_INPUT:
-    case STRIP_GROUP_OUTPUT:
-        if (is_stereo_left(group, static_cast<int>(index))) {
-            if (group == STRIP_GROUP_INPUT && slot == IN_MAIN_L) return false;
-            if (slot == static_cast<unsigned>(solo)) return strip_word(group, index + 1, solo_r, out);
-            if (slot == solo_r) return strip_word(group, index + 1, static_cast<unsigned>(solo), out);
-            return strip_word(group, index + 1, slot, out);
-        }
-        if (slot == static_cast<unsigned>(solo)) return strip_word(group, index, solo_r, out);
-        return false;
-    case STRIP_GROUP_EFFECT:
-        if (slot == FX_SOLO) return strip_word(group, index, FX_SOLO_R, out);
-        return false;
-    default:
-        return false;
+    const int solo = strip_solo_slot(group), solo_r = solo + 1;
+    if (is_stereo_left(group, index)) {
+        if (group == STRIP_GROUP_INPUT && slot == IN_MAIN_L) return false;
+        const int partner_slot = slot == solo ? solo_r : slot == solo_r ? solo : slot;
+        return strip_word(group, index + 1, partner_slot, out);
     }
+    return slot == solo && strip_word(group, index, solo_r, out);
 }
 
 static void store_with_partner(ParamId id, uint16_t value) {

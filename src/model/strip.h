@@ -287,6 +287,6 @@ int dca_members(int dca, strip_ref *out, int capacity);
 void strip_set_level(int group, int index, int32_t tenths_db, bool tell_page);
 // Mute on or off (the on word: 0 muted, 1 playing).
 void strip_set_mute(int group, int index, bool muted, bool tell_page);
-// Solo on or off: an input's monitor word keeps its level when switched off; the other groups
-// switch between 0 dB and 0.
+// Solo on or off: an input's monitor word keeps its level when switched off; outputs and effect
+// units switch between 0 dB and 0. A DCA's solo is not written here.
 void strip_set_solo(int group, int index, bool on, bool tell_page);

@@ -20,7 +20,7 @@ void reset_engine_state(engine_reset what) {
     panel_reset();
     dispatch_enabled = false;
     if (what == engine_reset::timers) return;
-    for (int k = 1; k <= 5; ++k)
+    for (int k = LINK_KIND_SERIAL; k <= LINK_KIND_NONE; ++k)
         link_backend_replace(k, nullptr);
     ui_hooks_clear();
     engine_slots_clear();

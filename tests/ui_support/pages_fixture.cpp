@@ -79,7 +79,7 @@ void PageShell::SetUp() {
     lang_select("en");
     ui_test::reset_engine_state();
     sent.clear();
-    for (int k = 1; k <= 5; ++k)
+    for (int k = LINK_KIND_SERIAL; k <= LINK_KIND_NONE; ++k)
         link_backend_replace(k, &fake_backend);
     nav_bar_enabled = true;
     native_edit_create();

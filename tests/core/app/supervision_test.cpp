@@ -72,7 +72,7 @@ struct Supervision : ::testing::Test {
         ui_hooks_clear();
         engine_init();
         link_kind = LINK_KIND_UDP;
-        for (int k = 1; k <= 5; ++k)
+        for (int k = LINK_KIND_SERIAL; k <= LINK_KIND_NONE; ++k)
             link_backend_replace(k, &fake_backend);
         link_open(app_wake);
         g_sent.clear();
@@ -87,7 +87,7 @@ struct Supervision : ::testing::Test {
     void TearDown() override {
         supervision_reset();
         sched_reset_all();
-        for (int k = 1; k <= 5; ++k)
+        for (int k = LINK_KIND_SERIAL; k <= LINK_KIND_NONE; ++k)
             link_backend_replace(k, nullptr);
         ui_hooks_clear();
         app_state_reset();

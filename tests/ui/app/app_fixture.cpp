@@ -60,7 +60,7 @@ void Shell::SetUp() {
     Screen::SetUp();
     ui_test::reset_engine_state();
     sent_frames.clear();
-    for (int k = 1; k <= 5; ++k)
+    for (int k = LINK_KIND_SERIAL; k <= LINK_KIND_NONE; ++k)
         link_backend_replace(k, &fake_backend);
 }
 
