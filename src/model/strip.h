@@ -158,6 +158,28 @@ constexpr int eq_band_slot(int band0, int k, int field) {
     return band0 + EQ_BAND_WORDS * k + field;
 }
 
+// Where a group's EQ block lies in its strip: the on word, the two cut filters (shape, frequency)
+// and the peaking bands; bands 0 for a group without one (the DCAs).
+struct strip_eq_block {
+    uint8_t on, hpf_shape, hpf_freq, lpf_shape, lpf_freq, band0, last;
+    uint8_t bands;
+};
+constexpr strip_eq_block strip_eq_of(int group) {
+    switch (group) {
+    case STRIP_GROUP_INPUT:
+        return {IN_EQ_ON,    IN_HPF_SHAPE, IN_HPF_FREQ, IN_LPF_SHAPE,
+                IN_LPF_FREQ, IN_BAND0,     IN_EQ_LAST,  IN_BANDS};
+    case STRIP_GROUP_OUTPUT:
+        return {OUT_EQ_ON,    OUT_HPF_SHAPE, OUT_HPF_FREQ, OUT_LPF_SHAPE,
+                OUT_LPF_FREQ, OUT_BAND0,     OUT_EQ_LAST,  OUT_BANDS};
+    case STRIP_GROUP_EFFECT:
+        return {FX_EQ_ON,    FX_HPF_SHAPE, FX_HPF_FREQ, FX_LPF_SHAPE,
+                FX_LPF_FREQ, FX_BAND0,     FX_EQ_LAST,  FX_BANDS};
+    default:
+        return {0, 0, 0, 0, 0, 0, 0, 0};
+    }
+}
+
 // The level, mute and solo slots of any group (-1 where the group has none).
 inline constexpr int STRIP_ROLE_SLOTS[5][3] = {
     {-1, -1, -1},                    // no group

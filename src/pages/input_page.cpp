@@ -79,23 +79,6 @@ void back_clicked(Event *) {
     lamps_refresh_all();
 }
 
-void reset_clicked(Event *) {
-    input_rec *r = g_page;
-    if (!r) return;
-    for (int slot = IN_EQ_ON; slot <= IN_EQ_LAST; ++slot) {
-        const ParamId id = word_of(r->strip, slot);
-        if (id != PARAM_INVALID) param_set_notify(id, param_default(id));
-    }
-}
-
-void bypass_clicked(Event *e) {
-    input_rec *r = g_page;
-    if (!r) return;
-    const bool bypassed = obj_has_state(event_get_current_target(e), LV_STATE_CHECKED);
-    const ParamId id = word_of(r->strip, IN_EQ_ON);
-    if (id != PARAM_INVALID) param_set(id, bypassed ? 0 : 1);
-}
-
 void open_dynamics(input_rec *r) {
     if (!r->sub) return;
     obj_clear_flag(r->sub, LV_OBJ_FLAG_HIDDEN);
@@ -116,36 +99,6 @@ void send_long_pressed(Event *e) {
     const ParamId id = step_controls_word(&r->steps, r->sends[k]);
     if (id == PARAM_INVALID) return;
     param_set_notify(id, static_cast<uint16_t>(param_get(id) ^ LEVEL_FLAG_ON));
-}
-
-void band_dragged(Obj *graph, eq_band *band, void *user_data) {
-    input_rec *r = static_cast<input_rec *>(user_data);
-    if (!r || !band) return;
-    int card = -1;
-    if (band == eq_graph_get_low_cut(graph)) {
-        const ParamId id = word_of(r->strip, IN_HPF_FREQ);
-        param_set_notify(id, static_cast<uint16_t>(value_to_word(VT_HPF_FREQ, eq_band_get_freq(band))));
-        card = HPF_CARD;
-    } else if (band == eq_graph_get_high_cut(graph)) {
-        const ParamId id = word_of(r->strip, IN_LPF_FREQ);
-        param_set_notify(id, static_cast<uint16_t>(value_to_word(VT_LPF_FREQ, eq_band_get_freq(band))));
-        card = LPF_CARD;
-    } else {
-        for (int k = 0; k < eq_graph_band_count(graph); ++k) {
-            if (eq_graph_get_band(graph, k) != band) continue;
-            param_set_notify(word_of(r->strip, eq_band_slot(IN_BAND0, k, EQ_BAND_FREQ)),
-                             static_cast<uint16_t>(value_to_word(VT_EQ_FREQ, eq_band_get_freq(band))));
-            param_set_notify(word_of(r->strip, eq_band_slot(IN_BAND0, k, EQ_BAND_GAIN)),
-                             static_cast<uint16_t>(value_to_word(VT_EQ_GAIN, eq_band_get_gain(band))));
-            card = k < IN_BANDS ? FIRST_BAND_CARD + k : -1;
-            break;
-        }
-    }
-    if (card < 0) return;
-    Obj *c = r->cards[card];
-    if (obj_has_state(c, LV_STATE_CHECKED)) return;
-    filter_card_set_selected(c, 0);
-    step_controls_select(&r->steps, c);
 }
 
 // ---- names ----
@@ -241,10 +194,7 @@ void meter_display_tick(Timer *) {
 void bind_controls(input_rec *r) {
     std::vector<step_control> controls;
     controls.reserve(INPUT_PAGE_CONTROLS);
-    controls.push_back(step_cut_card(r->cards[HPF_CARD], IN_HPF_FREQ, IN_HPF_SHAPE));
-    controls.push_back(step_cut_card(r->cards[LPF_CARD], IN_LPF_FREQ, IN_LPF_SHAPE));
-    for (int k = 0; k < IN_BANDS; ++k)
-        controls.push_back(step_band_card(r->cards[FIRST_BAND_CARD + k], IN_BAND0, k));
+    eq_section_add_controls(&r->eq, controls);
     controls.push_back(step_tile(r->gain, IN_GAIN, true));
     controls.push_back(step_tile(r->pan, IN_PAN, true));
     controls.push_back(step_tile(r->phase, IN_PHASE, false));
@@ -256,9 +206,7 @@ void bind_controls(input_rec *r) {
 
 void add_handlers(input_rec *r) {
     obj_add_event_cb(r->back, back_clicked, LV_EVENT_CLICKED, nullptr);
-    obj_add_event_cb(r->reset_btn, reset_clicked, LV_EVENT_CLICKED, nullptr);
-    obj_add_event_cb(r->bypass_btn, bypass_clicked, LV_EVENT_CLICKED, nullptr);
-    eq_graph_set_change_cb(r->graph, band_dragged, r);
+    eq_section_add_handlers(&r->eq);
     obj_add_event_cb(r->gate_btn, gate_clicked, LV_EVENT_CLICKED, nullptr);
     for (Obj *send : r->sends)
         obj_add_event_cb(send, send_long_pressed, LV_EVENT_LONG_PRESSED, nullptr);
@@ -280,6 +228,7 @@ void input_create(Obj *container, int32_t) {
     container->setObjectName("input");
     container->user_data = r;
     g_page = r;
+    eq_section_init(&r->eq, STRIP_GROUP_INPUT, &r->strip, &r->steps);
     obj_add_event_cb(container, page_deleted, LV_EVENT_DELETE, r);
     input_view_build(r, container);
     add_handlers(r);
@@ -366,31 +315,6 @@ void show_send(Obj *tile, ParamId id, uint16_t word) {
     value_tile_set_marker(tile, level_word_on(word));
 }
 
-void show_card_shape(Obj *card, eq_band *band, uint16_t word) {
-    const filter_shape_texts t = filter_shape_text(word);
-    filter_card_set_row(card, 1, t.family);
-    filter_card_set_row(card, 2, t.slope);
-    if (band) eq_band_set_shape(band, word);
-}
-
-// A band's frequency, gain or Q: its card's row and the graph's band.
-void show_band_word(input_rec *r, ParamId id, int slot) {
-    const int type = param_value_type(id);
-    const int k = (slot - IN_BAND0) / EQ_BAND_WORDS;
-    int row = -1;
-    if (type == VT_EQ_FREQ) row = 0;
-    if (type == VT_EQ_GAIN) row = 1;
-    if (type == VT_EQ_Q) row = 2;
-    if (row < 0 || k < 0 || k >= IN_BANDS) return;
-    filter_card_set_row(r->cards[FIRST_BAND_CARD + k], row, param_value_text(id).c_str());
-    eq_band *b = eq_graph_get_band(r->graph, k);
-    if (!b) return;
-    const double v = param_value(id);
-    if (row == 0) eq_band_set_freq(b, v);
-    if (row == 1) eq_band_set_gain(b, v);
-    if (row == 2) eq_band_set_q(b, v);
-}
-
 void show_word(input_rec *r, ParamId id, uint16_t word) {
     const int slot = param_slot(id);
     Obj *s = r->strip_obj;
@@ -420,26 +344,6 @@ void show_word(input_rec *r, ParamId id, uint16_t word) {
     case IN_SOLO:
         channel_strip_set_solo(s, level_word_solo_lit(word));
         return;
-    case IN_EQ_ON:
-        if (word == 0)
-            obj_add_state(r->bypass_btn, LV_STATE_CHECKED);
-        else
-            obj_clear_state(r->bypass_btn, LV_STATE_CHECKED);
-        return;
-    case IN_HPF_SHAPE:
-        show_card_shape(r->cards[HPF_CARD], eq_graph_get_low_cut(r->graph), word);
-        return;
-    case IN_LPF_SHAPE:
-        show_card_shape(r->cards[LPF_CARD], eq_graph_get_high_cut(r->graph), word);
-        return;
-    case IN_HPF_FREQ:
-    case IN_LPF_FREQ: {
-        const bool high_pass = slot == IN_HPF_FREQ;
-        filter_card_set_row(r->cards[high_pass ? HPF_CARD : LPF_CARD], 0, param_value_text(id).c_str());
-        eq_band *b = high_pass ? eq_graph_get_low_cut(r->graph) : eq_graph_get_high_cut(r->graph);
-        if (b) eq_band_set_freq(b, param_value(id));
-        return;
-    }
     default:
         break;
     }
@@ -448,9 +352,7 @@ void show_word(input_rec *r, ParamId id, uint16_t word) {
             show_send(r->sends[k], id, word);
             return;
         }
-    if (slot >= eq_band_slot(IN_BAND0, 0, EQ_BAND_FREQ) &&
-        slot <= eq_band_slot(IN_BAND0, IN_BANDS - 1, EQ_BAND_Q))
-        show_band_word(r, id, slot);
+    eq_section_show_word(&r->eq, slot, id, word);
 }
 
 void input_on_param(Obj *container, ParamId id, uint16_t word, uint8_t origin) {

@@ -1,6 +1,7 @@
 #pragma once
 // The input page's record, shared by its behaviour (input_page.cpp: the page slots, the events, what
 // a word shows) and its widget tree (input_page_view.cpp: the objects, their look and their texts).
+#include "pages/eq_section.h"
 #include "pages/input_page.h"
 #include "pages/step_controls.h"
 #include "pages/strip_meter.h"
@@ -10,19 +11,14 @@
 constexpr int SEND_AUX_TILES = 6; // tiles 0-5: aux 1-6
 constexpr int SEND_FX1_TILE = 6, SEND_FX2_TILE = 7;
 constexpr int MAIN_LEFT_TILE = 8, MAIN_RIGHT_TILE = 9;
-// The filter cards: the two cut filters, then one card per band.
-constexpr int HPF_CARD = 0, LPF_CARD = 1, FIRST_BAND_CARD = 2;
 
 struct input_rec {
     lvq::Obj *container = nullptr;
     int group = STRIP_GROUP_INPUT;
     int strip = 0;
     bool entered = false;
-    lvq::Obj *graph = nullptr;
+    eq_section eq;
     lvq::Obj *strip_obj = nullptr;
-    lvq::Obj *reset_btn = nullptr, *reset_label = nullptr;
-    lvq::Obj *bypass_btn = nullptr, *bypass_label = nullptr;
-    lvq::Obj *cards[INPUT_PAGE_CARDS] = {};
     lvq::Obj *back = nullptr;
     lvq::Obj *gain = nullptr, *pan = nullptr, *phase = nullptr;
     lvq::Obj *gate_btn = nullptr, *gate_label = nullptr;

@@ -30,8 +30,6 @@ constexpr const char *KNOB_GREEN = "0:res/assets/slider/normal/img_slider_green.
 constexpr int STEP_COLUMN_WIDTH = 100;
 constexpr int SENDS_PER_ROW = 5;
 
-const char *const CARD_TITLES[INPUT_PAGE_CARDS] = {"高通", "低通", "1", "2", "3", "4"};
-
 Obj *plain_box(Obj *parent, int16_t w, int16_t h, int16_t pad) {
     Obj *o = obj_create(parent);
     ui_style_box(o, w, h, pad, LV_OPA_TRANSP, 0x0000, 0, 0);
@@ -77,27 +75,11 @@ void build_top(input_rec *r, Obj *left) {
     obj_set_style_img_recolor_opa(r->back, LV_OPA_COVER, LV_PART_MAIN | LV_STATE_PRESSED);
     obj_align(r->back, LV_ALIGN_TOP_LEFT, -16, -16);
 
-    r->reset_btn = step_framed_button(buttons, &r->reset_label, "复位", nullptr);
-    r->bypass_btn = step_framed_button(buttons, &r->bypass_label, "直通", nullptr);
-    r->reset_btn->setObjectName("input.reset");
-    r->bypass_btn->setObjectName("input.bypass");
-    obj_add_flag(r->bypass_btn, LV_OBJ_FLAG_CHECKABLE);
-    obj_set_style_bg_color(r->bypass_btn, STEP_BUTTON_PRESSED, LV_PART_MAIN | LV_STATE_CHECKED);
+    eq_section_build_buttons(&r->eq, buttons, "input");
 
     Obj *holder = plain_box(top, -1, LV_PCT(100), 0);
     ui_style_flex(holder, LV_FLEX_FLOW_ROW, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, 0);
-    r->graph = eq_graph_create(holder, EQ_DEFAULT_X_TICKS, EQ_DEFAULT_X_TICK_COUNT, EQ_DEFAULT_Y_TICKS,
-                               EQ_DEFAULT_Y_TICK_COUNT);
-    r->graph->setObjectName("input.graph");
-    obj_set_size(r->graph, LV_PCT(100), LV_PCT(100));
-    obj_set_flex_grow(r->graph, 1);
-    obj_set_style_bg_color(r->graph, PAGE_BG, LV_PART_MAIN);
-    eq_graph_set_curve_color(r->graph, palette_main(LV_PALETTE_RED));
-    obj_set_style_text_font(r->graph, font_montserrat(14), LV_PART_MAIN);
-    for (int k = 0; k < IN_BANDS; ++k)
-        eq_graph_add_band(r->graph, 1000, 0, 1);
-    eq_graph_add_low_cut(r->graph, 23, 8);
-    eq_graph_add_high_cut(r->graph, 16000, 9);
+    eq_section_build_graph(&r->eq, holder, PAGE_BG, "input");
 }
 
 void build_cards(input_rec *r, Obj *editing) {
@@ -105,15 +87,10 @@ void build_cards(input_rec *r, Obj *editing) {
     ui_style_flex(cards, LV_FLEX_FLOW_ROW, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER,
                   4);
     for (int k = 0; k < INPUT_PAGE_CARDS; ++k) {
-        Obj *c = filter_card_create(cards);
+        Obj *c = eq_section_build_card(&r->eq, cards, k, "input");
         obj_set_style_min_width(c, 120, LV_PART_MAIN);
         obj_set_height(c, LV_PCT(100));
         obj_set_flex_grow(c, 1);
-        obj_set_style_text_font(c, ui_font_20, LV_PART_MAIN);
-        obj_set_style_text_font(c, ui_font_24, LV_PART_ITEMS);
-        filter_card_set_title(c, CARD_TITLES[k]);
-        c->setObjectName(QStringLiteral("input.card%1").arg(k));
-        r->cards[k] = c;
     }
 }
 
@@ -238,10 +215,7 @@ void input_view_build(input_rec *r, Obj *container) {
 }
 
 void input_view_apply_texts(input_rec *r) {
-    label_set_text(r->reset_label, lang_lookup("复位"));
-    label_set_text(r->bypass_label, lang_lookup("直通"));
-    filter_card_set_title(r->cards[HPF_CARD], lang_lookup("高通"));
-    filter_card_set_title(r->cards[LPF_CARD], lang_lookup("低通"));
+    eq_section_apply_texts(&r->eq);
     label_set_text(r->gate_label, lang_lookup("噪声门／限幅"));
     value_tile_set_title(r->gain, lang_lookup("前置增益"));
     value_tile_set_title(r->pan, lang_lookup("平衡"));

@@ -73,6 +73,30 @@ TEST(StripSlots, named_words_the_pages_edit) {
     EXPECT_EQ(strip_solo_word(STRIP_GROUP_INPUT, 26), PARAM_INVALID);
 }
 
+TEST(StripEq, each_group_keeps_its_equaliser_where_the_mixer_does) {
+    // on, high-pass shape and frequency, low-pass shape and frequency, first band, last word, bands
+    const struct {
+        int group;
+        int on, hpf_shape, hpf_freq, lpf_shape, lpf_freq, band0, last, bands;
+    } cases[] = {
+        {STRIP_GROUP_INPUT, 32, 34, 35, 36, 37, 38, 57, 4},
+        {STRIP_GROUP_OUTPUT, 14, 16, 17, 18, 19, 20, 47, 7},
+        {STRIP_GROUP_EFFECT, 14, 16, 17, 18, 19, 20, 39, 4},
+        {STRIP_GROUP_DCA, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        const strip_eq_block b = strip_eq_of(c.group);
+        EXPECT_EQ(b.on, c.on) << c.group;
+        EXPECT_EQ(b.hpf_shape, c.hpf_shape) << c.group;
+        EXPECT_EQ(b.hpf_freq, c.hpf_freq) << c.group;
+        EXPECT_EQ(b.lpf_shape, c.lpf_shape) << c.group;
+        EXPECT_EQ(b.lpf_freq, c.lpf_freq) << c.group;
+        EXPECT_EQ(b.band0, c.band0) << c.group;
+        EXPECT_EQ(b.last, c.last) << c.group;
+        EXPECT_EQ(b.bands, c.bands) << c.group;
+    }
+}
+
 TEST(StripNumber, inputs_then_outputs_then_effects_both_ways) {
     const struct {
         int group, index, number;
