@@ -25,22 +25,30 @@ using namespace lvq;
 
 namespace {
 
+// Charts reads slots 2, 3 and 25..31, outcomp 6..11; slot 31 (and 11) is read but shown nowhere.
 const dyn_variant CHARTS = {
-    "charts",       STRIP_GROUP_INPUT, IN_GATE_ON,        IN_GATE_THRESHOLD, IN_COMP_ON,    IN_COMP_RATIO,
-    IN_COMP_ATTACK, IN_COMP_RELEASE,   IN_COMP_THRESHOLD, IN_GATE_ON,        IN_COMP_LEVEL,
+    .name = "charts",
+    .group = STRIP_GROUP_INPUT,
+    .gate_on = IN_GATE_ON,
+    .gate_threshold = IN_GATE_THRESHOLD,
+    .comp_on = IN_COMP_ON,
+    .ratio = IN_COMP_RATIO,
+    .attack = IN_COMP_ATTACK,
+    .release = IN_COMP_RELEASE,
+    .threshold = IN_COMP_THRESHOLD,
+    .reads = {{IN_GATE_ON, IN_GATE_THRESHOLD}, {IN_COMP_ON, IN_COMP_LEVEL}},
 };
 const dyn_variant OUTCOMP = {
-    "outcomp",
-    STRIP_GROUP_OUTPUT,
-    -1,
-    -1,
-    OUT_COMP_ON,
-    OUT_COMP_RATIO,
-    OUT_COMP_ATTACK,
-    OUT_COMP_RELEASE,
-    OUT_COMP_THRESHOLD,
-    OUT_COMP_ON,
-    OUT_COMP_LEVEL,
+    .name = "outcomp",
+    .group = STRIP_GROUP_OUTPUT,
+    .gate_on = -1,
+    .gate_threshold = -1,
+    .comp_on = OUT_COMP_ON,
+    .ratio = OUT_COMP_RATIO,
+    .attack = OUT_COMP_ATTACK,
+    .release = OUT_COMP_RELEASE,
+    .threshold = OUT_COMP_THRESHOLD,
+    .reads = {{OUT_COMP_ON, OUT_COMP_LEVEL}, {1, 0}},
 };
 // The gate's envelope times are no words of the mixer: the graph keeps these.
 constexpr int32_t GATE_ATTACK = 80, GATE_HOLD = 2300, GATE_RELEASE = 1500;
@@ -210,12 +218,13 @@ int dyn_enter(Obj *container, int32_t argument) {
     // An index outside the group keeps the strip edited before.
     if (strip_valid(r->v->group, argument)) r->strip = argument;
     dyn_view_apply_texts(r);
-    for (int slot = r->v->first_read; slot <= r->v->last_read; ++slot) {
-        const ParamId id = word_of(r, slot);
-        if (id == PARAM_INVALID) continue;
-        param_request_read(id);
-        ui_notify_param(id);
-    }
+    for (const auto &range : r->v->reads)
+        for (int slot = range[0]; slot <= range[1]; ++slot) {
+            const ParamId id = word_of(r, slot);
+            if (id == PARAM_INVALID) continue;
+            param_request_read(id);
+            ui_notify_param(id);
+        }
     return 0;
 }
 

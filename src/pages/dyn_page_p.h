@@ -14,8 +14,9 @@ struct dyn_variant {
     uint8_t group;
     int gate_on, gate_threshold;
     uint8_t comp_on, ratio, attack, release, threshold;
-    // The dialog's words, first to last, asked for and shown on every enter.
-    uint8_t first_read, last_read;
+    // The dialog's words, asked for and shown on every enter: ranges of slots, first to last (an
+    // empty range has first > last).
+    uint8_t reads[2][2];
 };
 
 struct dyn_rec {

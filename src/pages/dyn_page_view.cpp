@@ -119,6 +119,7 @@ void build_gate(dyn_rec *r, Obj *dialog) {
     obj_set_style_border_color(divider, DIVIDER, LV_PART_MAIN);
     obj_clear_flag(divider, LV_OBJ_FLAG_CLICKABLE | LV_OBJ_FLAG_SCROLLABLE);
 
+    name(r, r->gate_title, "gate_title");
     name(r, r->gate_switch, "gate_switch");
     name(r, r->gate_graph, "gate_graph");
     name(r, r->gate_threshold, "gate_threshold");
@@ -137,6 +138,7 @@ void build_compressor(dyn_rec *r, Obj *dialog, bool with_gate) {
     r->attack = row_tile(row, "10ms");
     r->release = row_tile(row, "100ms");
 
+    name(r, r->comp_title, "comp_title");
     name(r, r->comp_switch, "comp_switch");
     name(r, r->comp_graph, "comp_graph");
     name(r, r->threshold, "threshold");
