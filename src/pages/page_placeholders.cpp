@@ -91,7 +91,8 @@ int pages_shown_index(int32_t page_id) {
 
 // A page whose module defines its record leaves this list (home: pages/home_page.cpp,
 // home_layer: pages/layer_page.cpp, setting: pages/setting_page.cpp, set_mode: pages/scene_page.cpp,
-// set_lang: pages/lang_page.cpp, set_sys: pages/devinfo_page.cpp, input: pages/input_page.cpp).
+// set_lang: pages/lang_page.cpp, set_sys: pages/devinfo_page.cpp, input: pages/input_page.cpp,
+// charts and outcomp: pages/dyn_page.cpp).
 #define PLACEHOLDER(var, ID, NAME, CREATE)                                                                   \
     const page_ops var = {ID,      NAME,    CREATE,  nullptr, nullptr, nullptr,                              \
                           nullptr, nullptr, nullptr, nullptr, nullptr}
@@ -102,8 +103,6 @@ const page_ops page_efx_ops = {
 PLACEHOLDER(page_player_ops, PAGE_PLAYER, "player", placeholder_create);
 PLACEHOLDER(page_set_copy_ops, PAGE_SET_COPY, "set_copy", sub_placeholder_create);
 PLACEHOLDER(page_network_ops, PAGE_NETWORK, "network", sub_placeholder_create);
-PLACEHOLDER(page_charts_ops, PAGE_CHARTS, "charts", sub_placeholder_create);
-PLACEHOLDER(page_outcomp_ops, PAGE_OUTCOMP, "outcomp", sub_placeholder_create);
 
 const page_ops page_output_ops = {PAGE_OUTPUT, "output", output_create, nullptr, output_show, output_enter,
                                   nullptr,     nullptr,  nullptr,       nullptr, nullptr};

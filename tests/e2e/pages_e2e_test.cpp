@@ -17,13 +17,18 @@
 #include "model/scene_store.h"
 #include "model/ui_hooks.h"
 #include "pages/home_page.h"
+#include "pages/input_page.h"
 #include "pages/layer_page.h"
 #include "platform/sched.h"
 #include "platform/sem.h"
 #include "platform/tick.h"
 #include "system/page_manager.h"
+#include "values/value_conv.h"
+#include "values/value_step.h"
+#include "values/value_text.h"
 #include "values/value_type.h"
 #include "widgets/channel_strip.h"
+#include "widgets/dyn_curve.h"
 #include "widgets/fader.h"
 #include "widgets/level_meter.h"
 #include "widgets/lvq/lvq.h"
@@ -31,6 +36,9 @@
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/native_edit.h"
 #include "widgets/ui_toolkit.h"
+#include "widgets/value_tile.h"
+
+#include "find_obj.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +333,61 @@ TEST_F(PagesE2e, figures_of_the_pages_showing_live_meters) {
     getrusage(RUSAGE_SELF, &u);
     std::printf("[ figure ] peak resident memory of the test process: %ld kB\n", u.ru_maxrss);
     tick_fake_enable(tick_get());
+}
+
+// ---- the dynamics editor over the input page ----
+
+TEST_F(PagesE2e, a_compressor_threshold_stepped_in_the_open_dialog_reaches_the_mixer) {
+    ASSERT_NO_FATAL_FAILURE(start_connected());
+    const int strip = 3;
+    ui_switch_page(PAGE_INPUT, strip);
+    loop_for(100);
+    click(input_page_gate_button());
+    Obj *tile = ui_test::find("charts.threshold");
+    ASSERT_NE(tile, nullptr);
+    click(tile);
+    const ParamId id = word(STRIP_GROUP_INPUT, strip, IN_COMP_THRESHOLD);
+    const uint16_t expected = value_step_word(VT_THRESHOLD, param_image[id], 1, STEP_PRIMARY, 0);
+    ASSERT_NE(expected, param_image[id]);
+    click(ui_test::find("charts.plus"));
+    EXPECT_EQ(param_image[id], expected);
+    ASSERT_TRUE(loop_until([id] { return !pending_test(param_writes, id); }, 2000));
+    EXPECT_TRUE(wrote(id));
+    EXPECT_EQ(mixer_word(id), expected);
+    EXPECT_EQ(static_cast<const ValueTile *>(tile)->value, std::string(param_value_text(id).c_str()));
+}
+
+TEST_F(PagesE2e,
+       a_compressor_change_on_the_mixer_moves_the_open_dialogs_switch_and_tile_without_a_write_back) {
+    ASSERT_NO_FATAL_FAILURE(start_connected());
+    const int strip = 5;
+    ui_switch_page(PAGE_INPUT, strip);
+    loop_for(100);
+    click(input_page_gate_button());
+    Obj *sw = ui_test::find("charts.comp_switch");
+    Obj *tile = ui_test::find("charts.threshold");
+    const ParamId on = word(STRIP_GROUP_INPUT, strip, IN_COMP_ON);
+    const ParamId threshold = word(STRIP_GROUP_INPUT, strip, IN_COMP_THRESHOLD);
+    const uint16_t was_on = param_image[on];
+    const uint16_t now_on = was_on ? 0 : 1;
+    const uint16_t level = static_cast<uint16_t>(value_to_word(VT_THRESHOLD, -33));
+    ASSERT_NE(param_image[threshold], level);
+    g_sent.clear();
+    EXPECT_EQ(mixer
+                  .control("set " + std::to_string(on) + " " + std::to_string(now_on) + " " +
+                           std::to_string(threshold) + " " + std::to_string(level))
+                  .rfind("OK", 0),
+              0u);
+    ASSERT_TRUE(loop_until([&] { return obj_has_state(sw, LV_STATE_CHECKED) == (now_on != 0); }, 2000));
+    ASSERT_TRUE(loop_until([&] { return param_image[threshold] == level; }, 2000));
+    EXPECT_EQ(static_cast<const ValueTile *>(tile)->value,
+              std::string(value_text(VT_THRESHOLD, level).c_str()));
+    EXPECT_EQ(static_cast<const DynGraph *>(ui_test::find("charts.comp_graph"))->enabled, now_on);
+    EXPECT_DOUBLE_EQ(dyn_curve_get_threshold(ui_test::find("charts.comp_graph")), -33.0);
+    loop_for(300); // several sender ticks: nothing goes back
+    EXPECT_FALSE(wrote(on));
+    EXPECT_FALSE(wrote(threshold));
+    EXPECT_EQ(mixer_word(on), now_on);
 }
 
 } // namespace
