@@ -24,6 +24,7 @@ struct owed_item {
 struct owed_table {
     owed_item items[PARAM_COUNT];
     size_t count;
+    size_t cursor; // the scan starts here, after the last item sent, so every item gets its turn
 };
 
 owed_table g_tables[OWED_KINDS];
@@ -102,12 +103,13 @@ void send(uint8_t cmd, const uint8_t *payload, size_t n) {
     if (len) frame_send(frame, len);
 }
 
-// Collects up to PARAM_FRAME_ITEMS due words in id order and sends them in one frame.
+// Collects up to PARAM_FRAME_ITEMS due words, from the cursor on, and sends them in one frame.
 bool send_params(owed_kind kind, uint32_t now) {
     owed_table &t = g_tables[kind];
     uint8_t payload[PARAM_FRAME_ITEMS * 4];
-    size_t n = 0;
-    for (size_t id = 0; id < PARAM_COUNT && n < PARAM_FRAME_ITEMS && t.count; ++id) {
+    size_t n = 0, start = t.cursor;
+    for (size_t k = 0; k < PARAM_COUNT && n < PARAM_FRAME_ITEMS && t.count; ++k) {
+        size_t id = (start + k) % PARAM_COUNT;
         owed_item &it = t.items[id];
         if (!it.owed) continue;
         if (fresh_pending(kind, id) || (kind == OWED_READ && read_held_back(id))) {
@@ -124,6 +126,7 @@ bool send_params(owed_kind kind, uint32_t now) {
             be16_put(&payload[n * 2], static_cast<uint16_t>(id));
         }
         n++;
+        t.cursor = (id + 1) % PARAM_COUNT;
     }
     if (n == 0) return false;
     send(kind == OWED_WRITE ? CMD_PARAM_WRITE : CMD_PARAM_READ, payload, n * (kind == OWED_WRITE ? 4 : 2));
@@ -143,11 +146,12 @@ void send_name(uint8_t cmd, uint8_t number, const char *name) {
     send(cmd, payload, n);
 }
 
-// The first due name of the kind, alone in its frame.
+// The next due name of the kind from the cursor on, alone in its frame.
 bool send_names(owed_kind kind, uint32_t now) {
     owed_table &t = g_tables[kind];
-    size_t size = kind_size(kind);
-    for (size_t k = 0; k < size && t.count; ++k) {
+    size_t size = kind_size(kind), start = t.cursor;
+    for (size_t j = 0; j < size && t.count; ++j) {
+        size_t k = (start + j) % size;
         owed_item &it = t.items[k];
         if (!it.owed) continue;
         if (fresh_pending(kind, k)) {
@@ -157,6 +161,7 @@ bool send_names(owed_kind kind, uint32_t now) {
         if (!is_due(it, now)) continue;
         it.due = now + pause_after(it.step);
         if (it.step < PAUSE_STEPS) it.step++;
+        t.cursor = (k + 1) % size;
         auto number = static_cast<uint8_t>(k);
         switch (kind) {
         case OWED_SCENE_NAME_READ:
@@ -214,6 +219,7 @@ void owed_clear_kind(owed_kind kind) {
     for (size_t k = 0; k < size; ++k)
         t.items[k].owed = false;
     t.count = 0;
+    t.cursor = 0;
 }
 
 void owed_clear_all() {
@@ -266,6 +272,7 @@ void owed_reset() {
     for (owed_table &t : g_tables) {
         std::memset(t.items, 0, sizeof t.items);
         t.count = 0;
+        t.cursor = 0;
     }
     g_last_kind = OWED_KINDS - 1;
     g_catch_up_wanted = false;
