@@ -1,0 +1,65 @@
+#include "app/quit_signals.h"
+
+#include "model/app_state.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int g_pipe[2] = {-1, -1};
+QSocketNotifier *g_notifier = nullptr;
+
+extern "C" void on_quit_signal(int) {
+    int saved = errno;
+    char byte = 1;
+    // A full pipe already holds a wake-up; the result does not matter.
+    [[maybe_unused]] ssize_t n = write(g_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+void close_pipe() {
+    for (int &fd : g_pipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+} // namespace
+
+bool quit_signals_install() {
+    if (g_notifier) return true;
+    if (pipe(g_pipe) != 0) return false;
+    for (int fd : g_pipe) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    g_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read);
+    QObject::connect(g_notifier, &QSocketNotifier::activated, [] {
+        char buf[16];
+        while (read(g_pipe[0], buf, sizeof buf) > 0) {}
+        quit_requested = true;
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = on_quit_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    if (sigaction(SIGTERM, &sa, nullptr) != 0 || sigaction(SIGINT, &sa, nullptr) != 0) {
+        quit_signals_remove();
+        return false;
+    }
+    return true;
+}
+
+void quit_signals_remove() {
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    delete g_notifier;
+    g_notifier = nullptr;
+    close_pipe();
+}
