@@ -329,7 +329,10 @@ int app_main(int argc, char **argv) {
     if (!window->show_for_screen()) return -1;
     g_window = window.get();
 
-    quit_signals_install();
+    // SIGUSR1 writes the state file of a running program (-dump-state), for soak comparisons.
+    quit_signals_install([] {
+        if (!g_options.dump_state.empty()) state_dump_write(g_options.dump_state.c_str());
+    });
     int status = app_init(argc, argv);
     if (status == 0) {
         while (!quit_requested)

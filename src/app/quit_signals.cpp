@@ -14,10 +14,12 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 QSocketNotifier *g_notifier = nullptr;
+void (*g_on_usr1)() = nullptr;
+constexpr char BYTE_QUIT = 'q', BYTE_USR1 = 'u';
 
-extern "C" void on_quit_signal(int) {
+extern "C" void on_quit_signal(int sig) {
     int saved = errno;
-    char byte = 1;
+    char byte = sig == SIGUSR1 ? BYTE_USR1 : BYTE_QUIT;
     // A full pipe already holds a wake-up; the result does not matter.
     [[maybe_unused]] ssize_t n = write(g_pipe[1], &byte, 1);
     errno = saved;
@@ -32,7 +34,8 @@ void close_pipe() {
 
 } // namespace
 
-bool quit_signals_install() {
+bool quit_signals_install(void (*on_usr1)()) {
+    g_on_usr1 = on_usr1;
     if (g_notifier) return true;
     if (pipe(g_pipe) != 0) return false;
     for (int fd : g_pipe) {
@@ -49,7 +52,8 @@ bool quit_signals_install() {
     sa.sa_handler = on_quit_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    if (sigaction(SIGTERM, &sa, nullptr) != 0 || sigaction(SIGINT, &sa, nullptr) != 0) {
+    if (sigaction(SIGTERM, &sa, nullptr) != 0 || sigaction(SIGINT, &sa, nullptr) != 0 ||
+        (on_usr1 && sigaction(SIGUSR1, &sa, nullptr) != 0)) {
         quit_signals_remove();
         return false;
     }
@@ -59,6 +63,8 @@ bool quit_signals_install() {
 void quit_signals_remove() {
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
+    if (g_on_usr1) std::signal(SIGUSR1, SIG_DFL);
+    g_on_usr1 = nullptr;
     delete g_notifier;
     g_notifier = nullptr;
     close_pipe();

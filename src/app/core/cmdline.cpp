@@ -68,7 +68,7 @@ const char CMDLINE_USAGE[] =
     "  -dump-state FILE   at exit (window closed, SIGTERM or SIGINT) write the parameter image and\n"
     "                     names to FILE: 'ID VALUE' per word (decimal, ids 0-2606), then\n"
     "                     'strip N NAME' (N 0-39) and 'scene N NAME' (N 1-16); control bytes and\n"
-    "                     backslashes in names as \\xHH\n"
+    "                     backslashes in names as \\xHH; SIGUSR1 writes it while running\n"
     "  -h, -help, --help  this text\n";
 
 namespace {
