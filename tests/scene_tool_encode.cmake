@@ -1,6 +1,7 @@
 # ktm20-scene encode: a scene in readable JSON followed by white space is encoded; followed by
 # anything else it is refused with a message naming the stray data and a non-zero status.
 # Run with -DTOOL=<ktm20-scene> -DWORK=<scratch folder>.
+cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 string(REPEAT "7," 2605 _words)

@@ -7,6 +7,7 @@
 
 #include "app/app_main.h"
 #include "app/core/supervision.h"
+#include "link/discovery.h"
 #include "link/transport.h"
 #include "model/app_state.h"
 #include "model/commands.h"
