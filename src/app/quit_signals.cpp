@@ -5,7 +5,6 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
-
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,8 +44,15 @@ bool quit_signals_install(void (*on_usr1)()) {
     g_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read);
     QObject::connect(g_notifier, &QSocketNotifier::activated, [] {
         char buf[16];
-        while (read(g_pipe[0], buf, sizeof buf) > 0) {}
-        quit_requested = true;
+        ssize_t n;
+        while ((n = read(g_pipe[0], buf, sizeof buf)) > 0) {
+            for (ssize_t k = 0; k < n; ++k) {
+                if (buf[k] == BYTE_QUIT)
+                    quit_requested = true;
+                else if (buf[k] == BYTE_USR1 && g_on_usr1)
+                    g_on_usr1();
+            }
+        }
     });
     struct sigaction sa = {};
     sa.sa_handler = on_quit_signal;
