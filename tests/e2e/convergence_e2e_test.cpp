@@ -270,6 +270,17 @@ TEST_F(DumpState, sigterm_and_sigint_end_the_program_cleanly_and_the_state_is_wr
         ASSERT_TRUE(sim_words(mixer, &theirs));
         // The report and the strip names that follow the read arrive in the meantime.
         usleep(2000 * 1000);
+        // SIGUSR1 writes the file and the program runs on.
+        if (sig == SIGTERM) {
+            ASSERT_EQ(kill(app.pid(), SIGUSR1), 0);
+            for (int k = 0; k < 100 && file_lines(path).empty(); ++k)
+                usleep(50 * 1000);
+            EXPECT_EQ(file_lines(path).size(),
+                      static_cast<size_t>(PARAM_COUNT + STRIP_NAME_COUNT + SCENE_NAME_COUNT));
+            usleep(300 * 1000);
+            EXPECT_EQ(kill(app.pid(), 0), 0) << "still running";
+            std::remove(path.c_str());
+        }
         ASSERT_EQ(kill(app.pid(), sig), 0);
         EXPECT_EQ(app.wait_exit(10000), 0) << app.output();
         auto lines = file_lines(path);
