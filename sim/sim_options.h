@@ -18,6 +18,11 @@ struct sim_options {
     uint64_t seed = 1;
     bool verbose = false;
     bool quiet = false;
+    // UDP clients: at most this many are known (the one heard from longest ago makes room), and
+    // one silent this long is forgotten, so forged one-shot senders cannot make the mixer send
+    // reports and status frames to thousands of addresses.
+    size_t udp_clients_max = 64;
+    uint32_t udp_client_forget_ms = 30000;
     sim_config config;
 };
 

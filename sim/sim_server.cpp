@@ -1,12 +1,15 @@
 #include "sim_server.h"
 
 #include <arpa/inet.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,9 +20,7 @@
 
 namespace {
 
-constexpr int UDP_BATCH = 512; // datagrams taken per pass before answering
-constexpr uint32_t UDP_PEER_FORGET_MS = 60000;
-constexpr size_t UDP_PEERS_MAX = 4096;
+constexpr int UDP_BATCH = 512;             // datagrams taken per pass before answering
 constexpr size_t STREAM_OUT_MAX = 1 << 20; // a client that reads nothing is dropped
 constexpr size_t CONTROL_LINE_MAX = 4096;
 
@@ -121,22 +122,25 @@ void forget_udp_peer(sim_server *s, int id) {
 }
 
 // Many senders (a flood of forged addresses on an open network) cannot grow the table for ever.
-void forget_oldest_udp_peer(sim_server *s) {
+bool forget_oldest_udp_peer(sim_server *s) {
     int oldest = -1;
     uint32_t now = tick_get(), age = 0;
     for (const auto &[id, p] : s->engine->peers) {
-        if (p.stream || now - p.last_rx < age) continue;
+        if (p.stream || (oldest >= 0 && now - p.last_rx < age)) continue;
         age = now - p.last_rx;
         oldest = id;
     }
-    if (oldest >= 0) forget_udp_peer(s, oldest);
+    if (oldest < 0) return false;
+    forget_udp_peer(s, oldest);
+    return true;
 }
 
 int udp_peer(sim_server *s, const sockaddr_in &from, uint32_t now) {
     uint64_t key = udp_key(from);
     auto it = s->udp_peers.find(key);
     if (it != s->udp_peers.end()) return it->second;
-    if (s->udp_peers.size() >= UDP_PEERS_MAX) forget_oldest_udp_peer(s);
+    while (!s->udp_peers.empty() && s->udp_peers.size() >= std::max<size_t>(s->opt.udp_clients_max, 1))
+        if (!forget_oldest_udp_peer(s)) break;
     int id = s->next_peer++;
     s->udp_peers[key] = id;
     s->endpoints[id] = sim_endpoint{SIM_EP_UDP, from, -1};
@@ -348,7 +352,7 @@ void forget_quiet_peers(sim_server *s, uint32_t now) {
     s->last_gc = now;
     std::vector<int> gone;
     for (const auto &[id, p] : s->engine->peers)
-        if (!p.stream && now - p.last_rx > UDP_PEER_FORGET_MS) gone.push_back(id);
+        if (!p.stream && now - p.last_rx > s->opt.udp_client_forget_ms) gone.push_back(id);
     for (int id : gone) {
         auto it = s->endpoints.find(id);
         if (it != s->endpoints.end() && it->second.kind == SIM_EP_UDP)
@@ -356,6 +360,28 @@ void forget_quiet_peers(sim_server *s, uint32_t now) {
         s->endpoints.erase(id);
         sim_engine_peer_remove(s->engine.get(), id);
     }
+}
+
+// Moves a damaged state file to FILE.corrupt, or FILE.corrupt.1, .2, ... when that is taken: an
+// earlier damaged copy is never overwritten. link() refuses an existing name, so two starts at
+// once cannot pick the same one either.
+bool set_aside(const std::string &path, std::string *aside) {
+    for (int k = 0; k < 1000; k++) {
+        std::string name = path + ".corrupt" + (k ? "." + std::to_string(k) : "");
+        if (link(path.c_str(), name.c_str()) == 0) {
+            unlink(path.c_str());
+            *aside = name;
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        // A file system without hard links: take the name only if it is free.
+        struct stat st;
+        if (stat(name.c_str(), &st) == 0) continue;
+        if (rename(path.c_str(), name.c_str()) != 0) return false;
+        *aside = name;
+        return true;
+    }
+    return false;
 }
 
 bool load_state(sim_server *s, std::string *error) {
@@ -369,8 +395,8 @@ bool load_state(sim_server *s, std::string *error) {
         sim_log(s, "new mixer; its state will be kept in %s", path);
         break;
     case SIM_LOAD_DAMAGED: {
-        std::string aside = s->opt.state_path + ".corrupt";
-        bool moved = rename(path, aside.c_str()) == 0;
+        std::string aside;
+        bool moved = set_aside(s->opt.state_path, &aside);
         fprintf(stderr, "ktm20-sim: state file %s is unusable (%s); %s; starting from factory settings\n",
                 path, why.c_str(), moved ? ("kept as " + aside).c_str() : "left in place");
         break;

@@ -112,9 +112,20 @@ bool take_name(const cJSON *item, const char *what, char *dst) {
 
 bool parse_readable(const std::vector<uint8_t> &bytes, scene_content *scene) {
     memset(scene, 0, sizeof *scene);
-    cJSON *root = cJSON_ParseWithLength(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    const char *text = reinterpret_cast<const char *>(bytes.data());
+    const char *end = nullptr;
+    cJSON *root = cJSON_ParseWithLengthOpts(text, bytes.size(), &end, false);
     if (!root) return fail("the input is not JSON");
     std::unique_ptr<cJSON, void (*)(cJSON *)> guard(root, cJSON_Delete);
+    // One JSON value and nothing after it but white space: a second value or stray bytes mean the
+    // file is not what the user thinks it is.
+    for (size_t at = end ? static_cast<size_t>(end - text) : bytes.size(); at < bytes.size(); ++at) {
+        char c = text[at];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+        const std::string what = "the input has more than one JSON value: unexpected data at byte " +
+                                 std::to_string(at) + " after the JSON object";
+        return fail(what.c_str());
+    }
     if (!cJSON_IsObject(root)) return fail("the input must be a JSON object");
 
     const cJSON *num = cJSON_GetObjectItemCaseSensitive(root, "num");

@@ -2,6 +2,7 @@
 
 #include "app/core/supervision.h"
 #include "app/loading_overlay.h"
+#include "app/quit_signals.h"
 #include "app/rejected_notice.h"
 #include "app/startup_trace.h"
 #include "app/tour.h"
@@ -17,6 +18,7 @@
 #include "model/panel.h"
 #include "model/param.h"
 #include "model/scene_store.h"
+#include "model/state_dump.h"
 #include "model/ui_hooks.h"
 #include "pages/devinfo_page.h"
 #include "pages/pages.h"
@@ -254,7 +256,13 @@ int app_init(int argc, char **argv) {
     std::printf("local device: %s\r\n", local_datacenter ? "true" : "false");
     print("parsing cmdline...\n");
     std::string message;
-    if (cmdline_parse(argc, argv, &g_options, &message) != CMDLINE_OK) {
+    cmdline_result parsed = cmdline_parse(argc, argv, &g_options, &message);
+    if (parsed == CMDLINE_HELP) {
+        print(message.c_str());
+        quit_requested = true; // nothing more to do: the loop does not run
+        return 0;
+    }
+    if (parsed != CMDLINE_OK) {
         print(message.c_str());
         return 1;
     }
@@ -321,6 +329,10 @@ int app_main(int argc, char **argv) {
     if (!window->show_for_screen()) return -1;
     g_window = window.get();
 
+    // SIGUSR1 writes the state file of a running program (-dump-state), for soak comparisons.
+    quit_signals_install([] {
+        if (!g_options.dump_state.empty()) state_dump_write(g_options.dump_state.c_str());
+    });
     int status = app_init(argc, argv);
     if (status == 0) {
         while (!quit_requested)
@@ -330,6 +342,11 @@ int app_main(int argc, char **argv) {
     supervision_stop();
     link_close();
     scene_file_dialogs_join();
+    if (status == 0 && !g_options.dump_state.empty() && !state_dump_write(g_options.dump_state.c_str())) {
+        std::fprintf(stderr, "cannot write the state to '%s'\n", g_options.dump_state.c_str());
+        status = 1;
+    }
+    quit_signals_remove();
     g_window = nullptr;
     return status;
 }

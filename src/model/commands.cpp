@@ -4,6 +4,7 @@
 #include "model/app_state.h"
 #include "model/dispatch.h"
 #include "model/names.h"
+#include "model/owed.h"
 #include "platform/byte_order.h"
 
 #include <cstring>
@@ -91,6 +92,10 @@ void sync_request_params() {
         pending_clear(param_writes, static_cast<ParamId>(id));
         param_request_read(static_cast<ParamId>(id));
     }
+    // The re-read brings the mixer's words: nothing written or read before is owed any more.
+    owed_clear_kind(OWED_WRITE);
+    owed_clear_kind(OWED_READ);
+    owed_catch_up_cancel();
     sync_end_seen = false;
     read_finished_reported = false;
 }
@@ -104,10 +109,14 @@ static void mark_names(name_pending_table &t, size_t count, bool &flag) {
 }
 
 void sync_request_scene_names() {
+    owed_clear_kind(OWED_SCENE_NAME_READ);
+    owed_clear_kind(OWED_SCENE_NAME_WRITE);
     mark_names(scene_name_reads, SCENE_COUNT, scene_name_reads_pending);
 }
 
 void sync_request_strip_names() {
+    owed_clear_kind(OWED_STRIP_NAME_READ);
+    owed_clear_kind(OWED_STRIP_NAME_WRITE);
     mark_names(strip_name_reads, STRIP_COUNT, strip_names_pending);
 }
 
@@ -130,6 +139,7 @@ void sync_cancel_all() {
     scene_name_writes_pending = false;
     strip_names_pending = false;
     strip_name_writes_pending = false;
+    owed_clear_all();
 }
 
 void scene_call_request(int n) {
@@ -194,7 +204,8 @@ void identity_request() {
 // Ticks the pending items in id order. Stops once PARAM_FRAME_ITEMS items have been counted, so
 // that with more pending the later ones wait until earlier ones are answered or given up.
 // Returns whether any bit was set; due ids are appended to ids.
-static bool scan_pending(param_pending_table &t, size_t &counted, ParamId *ids, size_t &n_ids) {
+static bool scan_pending(param_pending_table &t, owed_kind kind, size_t &counted, ParamId *ids,
+                         size_t &n_ids) {
     bool found = false;
     for (size_t w = 0; w < PARAM_BITMAP_WORDS && counted < PARAM_FRAME_ITEMS; ++w) {
         uint32_t m = t.bits[w];
@@ -208,7 +219,10 @@ static bool scan_pending(param_pending_table &t, size_t &counted, ParamId *ids, 
             counted++;
             if (r == RETRY_WAIT) continue;
             ids[n_ids++] = id;
-            if (r == RETRY_SEND_LAST) pending_clear(t, id);
+            if (r == RETRY_SEND_LAST) {
+                pending_clear(t, id);
+                owed_given_up(kind, id);
+            }
         }
     }
     return found;
@@ -224,9 +238,12 @@ void send_param_reads() {
     if (r != RETRY_IDLE) {
         counted++;
         if (r != RETRY_WAIT) ids[n_ids++] = PARAM_PANEL_LOCK;
-        if (r == RETRY_SEND_LAST) pending_clear(param_reads, PARAM_PANEL_LOCK);
+        if (r == RETRY_SEND_LAST) {
+            pending_clear(param_reads, PARAM_PANEL_LOCK);
+            owed_given_up(OWED_READ, PARAM_PANEL_LOCK);
+        }
     }
-    if (!scan_pending(param_reads, counted, ids, n_ids)) reads_pending = false;
+    if (!scan_pending(param_reads, OWED_READ, counted, ids, n_ids)) reads_pending = false;
     if (n_ids == 0) return;
     uint8_t payload[PARAM_FRAME_ITEMS * 2];
     for (size_t k = 0; k < n_ids; ++k)
@@ -238,7 +255,7 @@ void send_param_writes() {
     if (!writes_pending) return;
     ParamId ids[PARAM_FRAME_ITEMS];
     size_t n_ids = 0, counted = 0;
-    if (!scan_pending(param_writes, counted, ids, n_ids)) writes_pending = false;
+    if (!scan_pending(param_writes, OWED_WRITE, counted, ids, n_ids)) writes_pending = false;
     if (n_ids == 0) return;
     uint8_t payload[PARAM_FRAME_ITEMS * 4];
     for (size_t k = 0; k < n_ids; ++k) {
@@ -278,12 +295,15 @@ void send_scene_save() {
 // Ticks the marked items in bit order up to and including the first one that is due, and returns
 // that one (-1 when none is due). Items behind it keep their state for a later call: they have
 // not been sent, so they must not spend a transmission.
-static int name_tick(name_pending_table &t, size_t count) {
+static int name_tick(name_pending_table &t, owed_kind kind, size_t count) {
     for (size_t k = 0; k < count; ++k) {
         if (!((t.mask >> k) & 1u)) continue;
         retry_result r = retry_tick(t.retry[k]);
         if (r == RETRY_IDLE || r == RETRY_WAIT) continue;
-        if (r == RETRY_SEND_LAST) t.mask &= ~(uint64_t{1} << k);
+        if (r == RETRY_SEND_LAST) {
+            t.mask &= ~(uint64_t{1} << k);
+            owed_given_up(kind, k);
+        }
         return static_cast<int>(k);
     }
     return -1;
@@ -304,28 +324,28 @@ static void send_name_frame(uint8_t cmd, uint8_t number, const char *name) {
 
 void send_scene_name_reads() {
     if (!scene_name_reads_pending) return;
-    int k = name_tick(scene_name_reads, SCENE_COUNT);
+    int k = name_tick(scene_name_reads, OWED_SCENE_NAME_READ, SCENE_COUNT);
     if (k >= 0) send_name_frame(CMD_SCENE_NAME_READ, static_cast<uint8_t>(k + 1), nullptr);
     if ((scene_name_reads.mask & 0xFFFFFFFFu) == 0) scene_name_reads_pending = false;
 }
 
 void send_scene_name_writes() {
     if (!scene_name_writes_pending) return;
-    int k = name_tick(scene_name_writes, SCENE_COUNT);
+    int k = name_tick(scene_name_writes, OWED_SCENE_NAME_WRITE, SCENE_COUNT);
     if (k >= 0) send_name_frame(CMD_SCENE_NAME_SET, static_cast<uint8_t>(k + 1), scene_names[k]);
     if ((scene_name_writes.mask & 0xFFFFFFFFu) == 0) scene_name_writes_pending = false;
 }
 
 void send_strip_name_reads() {
     if (!strip_names_pending) return;
-    int k = name_tick(strip_name_reads, STRIP_COUNT);
+    int k = name_tick(strip_name_reads, OWED_STRIP_NAME_READ, STRIP_COUNT);
     if (k >= 0) send_name_frame(CMD_STRIP_NAME_READ, static_cast<uint8_t>(k), nullptr);
     if (strip_name_reads.mask == 0) strip_names_pending = false;
 }
 
 void send_strip_name_writes() {
     if (!strip_name_writes_pending) return;
-    int k = name_tick(strip_name_writes, STRIP_COUNT);
+    int k = name_tick(strip_name_writes, OWED_STRIP_NAME_WRITE, STRIP_COUNT);
     if (k >= 0) send_name_frame(CMD_STRIP_NAME_SET, static_cast<uint8_t>(k), strip_names[k]);
     if (strip_name_writes.mask == 0) strip_name_writes_pending = false;
 }
@@ -339,4 +359,5 @@ void commands_reset() {
     strip_names_pending = strip_name_writes_pending = false;
     scene_call = scene_save = {0, 0, 0};
     scene_call_done = scene_save_done = false;
+    owed_reset();
 }

@@ -8,6 +8,7 @@
 #include "model/engine_slots.h"
 #include "model/kv.h"
 #include "model/names.h"
+#include "model/owed.h"
 #include "model/param_set.h"
 #include "model/ui_hooks.h"
 #include "platform/byte_order.h"
@@ -38,6 +39,7 @@ const uint8_t PROBE_ANSWER[] = {0x80, 0x07, 0x06, 0x00, 0x00, 0x00, 0x00, 0x7F, 
 
 uint8_t g_frame[FRAME_BUF_SIZE];
 bool g_prev_reads = false, g_prev_writes = false, g_prev_strip_names = false;
+bool g_prev_reads_out = false, g_owed_reads_seen = false;
 bool g_sender_group_ran = false;
 uint32_t g_last_sender_group = 0;
 bool g_lock_state = false;
@@ -59,8 +61,9 @@ void toast(const char *source_text, uint16_t color, uint32_t ms) {
 // than the change still waiting to be written: storing it would send the stale word in the write
 // and lose the tap. Such a word keeps the user's value; the pending write brings the mixer level.
 // A mixer-side report (cmd 37) is a change made on the mixer after ours and is stored as always.
+// A write that ran out of transmissions and is owed counts as waiting to be written too.
 bool stale_read_answer(ParamId id, int origin) {
-    return origin == PARAM_ORIGIN_READ && pending_test(param_writes, id);
+    return origin == PARAM_ORIGIN_READ && (pending_test(param_writes, id) || owed_test(OWED_WRITE, id));
 }
 
 void apply_pairs(const uint8_t *frame, size_t h, int origin) {
@@ -69,11 +72,14 @@ void apply_pairs(const uint8_t *frame, size_t h, int origin) {
         const uint8_t *p = frame + 3 + 4 * k;
         ParamId id = be16_get(p);
         if (id >= PARAM_COUNT) continue;
+        owed_clear(OWED_READ, id);
         if (stale_read_answer(id, origin)) {
             pending_clear(param_reads, id);
             retry_reset(param_reads.retry[id]);
             continue;
         }
+        // The mixer changed the word after our write: its change wins over a write still owed.
+        if (origin == PARAM_ORIGIN_MIXER) owed_clear(OWED_WRITE, id);
         param_image[id] = be16_get(p + 2);
         if (engine_slots.lamps_param_changed) engine_slots.lamps_param_changed(id);
         pending_clear(param_reads, id);
@@ -203,6 +209,9 @@ void scene_called(uint8_t number) {
         pending_clear(param_writes, static_cast<ParamId>(id));
         param_request_read(static_cast<ParamId>(id));
     }
+    owed_clear_kind(OWED_WRITE);
+    owed_clear_kind(OWED_READ);
+    owed_catch_up_cancel();
     scene_call_done = true;
     std::printf("call mode %d success!\n", number);
     std::fflush(stdout);
@@ -261,6 +270,7 @@ void dispatch_frame(uint8_t *frame, size_t h) {
             for (size_t k = 0; k < pairs; ++k) {
                 ParamId id = be16_get(frame + 3 + 4 * k);
                 if (id >= PARAM_COUNT || be16_get(frame + 5 + 4 * k) != param_image[id]) continue;
+                owed_clear(OWED_WRITE, id);
                 pending_clear(param_writes, id);
                 retry_reset(param_writes.retry[id]);
             }
@@ -269,6 +279,7 @@ void dispatch_frame(uint8_t *frame, size_t h) {
     case CMD_SCENE_NAME_READ:
         if (has_b3 && b3 >= 1 && b3 <= SCENE_NAME_COUNT) {
             scene_name_reads.mask &= ~(uint64_t{1} << (b3 - 1));
+            owed_clear(OWED_SCENE_NAME_READ, b3 - 1u);
             store_received_name(scene_names[b3 - 1], frame, h);
             if (ui_hooks.page_on_scene_name) ui_hooks.page_on_scene_name(b3, scene_names[b3 - 1]);
         }
@@ -287,7 +298,10 @@ void dispatch_frame(uint8_t *frame, size_t h) {
         if (!writes_pending && scene_call.number == 0 && scene_save.number == 0) app_wake();
         break;
     case CMD_SCENE_NAME_SET:
-        if (has_b3 && b3 >= 1 && b3 <= 32) scene_name_writes.mask &= ~(uint64_t{1} << (b3 - 1));
+        if (has_b3 && b3 >= 1 && b3 <= 32) {
+            scene_name_writes.mask &= ~(uint64_t{1} << (b3 - 1));
+            owed_clear(OWED_SCENE_NAME_WRITE, b3 - 1u);
+        }
         break;
     case CMD_SCENE_SAVE:
         scene_save = {0, 0, 0};
@@ -301,12 +315,16 @@ void dispatch_frame(uint8_t *frame, size_t h) {
     case CMD_STRIP_NAME_READ:
         if (has_b3 && b3 < STRIP_NAME_COUNT) {
             strip_name_reads.mask &= ~(uint64_t{1} << b3);
+            owed_clear(OWED_STRIP_NAME_READ, b3);
             store_received_name(strip_names[b3], frame, h);
             if (ui_hooks.page_on_strip_name) ui_hooks.page_on_strip_name(b3, strip_names[b3]);
         }
         break;
     case CMD_STRIP_NAME_SET:
-        if (has_b3 && b3 <= 63) strip_name_writes.mask &= ~(uint64_t{1} << b3);
+        if (has_b3 && b3 <= 63) {
+            strip_name_writes.mask &= ~(uint64_t{1} << b3);
+            owed_clear(OWED_STRIP_NAME_WRITE, b3);
+        }
         break;
     case CMD_WIFI_SCAN:
         handle_scan_result(frame, h);
@@ -354,6 +372,20 @@ void link_dispatch() {
     }
 
     if (g_prev_reads && !reads_pending) read_finished_check();
+    // Owed reads settle after the fresh ones ran out: only then is a read that lost words complete.
+    // When the read-finished actions already ran, the words that came late may change the links.
+    bool reads_out = reads_pending || owed_count(OWED_READ) != 0;
+    if (owed_count(OWED_READ) != 0) g_owed_reads_seen = true;
+    if (g_prev_reads_out && !reads_out && g_owed_reads_seen) {
+        g_owed_reads_seen = false;
+        if (read_finished_reported) {
+            strip_links_rebuild_from_image();
+            if (engine_slots.lamps_refresh_all) engine_slots.lamps_refresh_all();
+        } else {
+            read_finished_check();
+        }
+    }
+    g_prev_reads_out = reads_out;
     if (g_prev_writes && !writes_pending) copy_busy = false;
     if (g_prev_strip_names && !strip_names_pending) {
         if (ui_hooks.home_refresh_names) ui_hooks.home_refresh_names();
@@ -374,6 +406,7 @@ void link_dispatch() {
         send_scene_name_writes();
         send_strip_name_reads();
         send_strip_name_writes();
+        send_owed();
     }
 
     if (engine_slots.media_tick) engine_slots.media_tick();
@@ -381,6 +414,7 @@ void link_dispatch() {
 
 void dispatch_reset() {
     g_prev_reads = g_prev_writes = g_prev_strip_names = false;
+    g_prev_reads_out = g_owed_reads_seen = false;
     g_sender_group_ran = false;
     g_last_sender_group = 0;
     g_lock_state = false;

@@ -56,9 +56,24 @@ bool cmdline_ipv4_is_unicast(uint32_t address) {
     return first != 0 && first < 224;
 }
 
+const char CMDLINE_USAGE[] =
+    "usage: ktm20 [options]\n"
+    "  -connect A.B.C.D   connect to that mixer at start, without the device list\n"
+    "  -ps N, -pr N       hex traces of the frames sent / received (N not 0)\n"
+    "  -gbar 0            no navigation bar\n"
+    "  -log6951 N         media client log level\n"
+    "  -wdc               wait for a local control service\n"
+    "  -mkdef             rewrite the preset file and exit\n"
+    "  -tour DIR          after the first full read, a PNG of every page into DIR, then quit\n"
+    "  -dump-state FILE   at exit (window closed, SIGTERM or SIGINT) write the parameter image and\n"
+    "                     names to FILE: 'ID VALUE' per word (decimal, ids 0-2606), then\n"
+    "                     'strip N NAME' (N 0-39) and 'scene N NAME' (N 1-16); control bytes and\n"
+    "                     backslashes in names as \\xHH; SIGUSR1 writes it while running\n"
+    "  -h, -help, --help  this text\n";
+
 namespace {
 
-enum value_kind { VALUE_NONE, VALUE_INT, VALUE_ADDRESS, VALUE_PATH };
+enum value_kind { VALUE_NONE, VALUE_INT, VALUE_ADDRESS, VALUE_PATH, VALUE_FILE, VALUE_HELP };
 
 struct option_desc {
     const char *word;
@@ -66,8 +81,9 @@ struct option_desc {
 };
 
 const option_desc OPTIONS[] = {
-    {"-ps", VALUE_INT},      {"-pr", VALUE_INT},          {"-wdc", VALUE_NONE},  {"-gbar", VALUE_INT},
-    {"-log6951", VALUE_INT}, {"-connect", VALUE_ADDRESS}, {"-tour", VALUE_PATH},
+    {"-ps", VALUE_INT},      {"-pr", VALUE_INT},          {"-wdc", VALUE_NONE},   {"-gbar", VALUE_INT},
+    {"-log6951", VALUE_INT}, {"-connect", VALUE_ADDRESS}, {"-tour", VALUE_PATH},  {"-dump-state", VALUE_FILE},
+    {"-h", VALUE_HELP},      {"-help", VALUE_HELP},       {"--help", VALUE_HELP},
 };
 
 const option_desc *find_option(const char *word) {
@@ -92,6 +108,10 @@ cmdline_result cmdline_parse(int argc, const char *const *argv, app_options *out
         const option_desc *o = find_option(arg);
         if (!o) return fail(message, CMDLINE_UNKNOWN, std::string("unknow parameter '") + arg + "'!");
         if (o->kind == VALUE_NONE) continue;
+        if (o->kind == VALUE_HELP) {
+            if (message) *message = CMDLINE_USAGE;
+            return CMDLINE_HELP;
+        }
         if (i + 1 >= argc || !argv[i + 1])
             return fail(message, CMDLINE_MISSING_VALUE, std::string("option '") + arg + "' needs a value");
         const char *value = argv[++i];
@@ -127,7 +147,14 @@ cmdline_result cmdline_parse(int argc, const char *const *argv, app_options *out
                             std::string("invalid value '' for option '") + arg + "': a directory is needed");
             out->tour_dir = value;
             break;
+        case VALUE_FILE:
+            if (value[0] == '\0')
+                return fail(message, CMDLINE_BAD_VALUE,
+                            std::string("invalid value '' for option '") + arg + "': a file name is needed");
+            out->dump_state = value;
+            break;
         case VALUE_NONE:
+        case VALUE_HELP:
             break;
         }
     }

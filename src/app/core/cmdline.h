@@ -22,6 +22,7 @@ struct app_options {
     int media_log_level = 2;   // -log6951
     uint32_t connect = 0;      // -connect: the mixer's IPv4 address in host order, 0 for none
     std::string tour_dir;      // -tour: where the screenshots go, empty for none
+    std::string dump_state;    // -dump-state: the file for the parameter image and names at exit
 };
 
 enum cmdline_result : int {
@@ -29,10 +30,14 @@ enum cmdline_result : int {
     CMDLINE_UNKNOWN = 1,       // a word starting with '-' that is no option
     CMDLINE_BAD_VALUE = 2,     // a value that is not a decimal integer, or not a usable address
     CMDLINE_MISSING_VALUE = 3, // an option that takes a value came last
+    CMDLINE_HELP = 4,          // -h, -help or --help: *message holds the usage; exit with status 0
 };
 
+// The usage text that -help prints.
+extern const char CMDLINE_USAGE[];
+
 // The main scan. On anything but CMDLINE_OK, *message holds the line to print (ending in '\n')
-// and the process exits with status 1; *out then keeps what was parsed before.
+// and the process exits with status 1 (0 for CMDLINE_HELP); *out then keeps what was parsed before.
 cmdline_result cmdline_parse(int argc, const char *const *argv, app_options *out, std::string *message);
 
 // Puts the parsed options into the application state (log_sent, log_received, nav_bar_enabled,

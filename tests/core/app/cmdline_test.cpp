@@ -189,3 +189,42 @@ TEST(CmdlineApply, puts_the_options_into_the_application_state) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CmdlineParse, dump_state_takes_a_file_name) {
+    struct row {
+        std::vector<const char *> args;
+        cmdline_result result;
+        std::string file;
+    };
+    std::vector<row> rows = {
+        {{"-dump-state", "/tmp/x.txt"}, CMDLINE_OK, "/tmp/x.txt"},
+        {{"-connect", "127.0.0.1", "-dump-state", "out"}, CMDLINE_OK, "out"},
+        {{"-dump-state", "-ps"}, CMDLINE_OK, "-ps"}, // a value is never an option
+        {{"-dump-state", ""}, CMDLINE_BAD_VALUE, ""},
+        {{"-dump-state"}, CMDLINE_MISSING_VALUE, ""},
+    };
+    for (auto &r : rows) {
+        parsed p = parse(r.args);
+        EXPECT_EQ(p.result, r.result) << r.args.size();
+        EXPECT_EQ(p.options.dump_state, r.file);
+        if (r.result != CMDLINE_OK) {
+            EXPECT_NE(p.message.find("-dump-state"), std::string::npos) << p.message;
+        }
+    }
+    EXPECT_TRUE(parse({}).options.dump_state.empty());
+}
+
+TEST(CmdlineParse, help_prints_the_usage_with_every_option) {
+    for (const char *word : {"-h", "-help", "--help"}) {
+        parsed p = parse({"-ps", "1", word, "-bogus"});
+        EXPECT_EQ(p.result, CMDLINE_HELP) << word;
+        EXPECT_EQ(p.message, CMDLINE_USAGE);
+    }
+    for (const char *option : {"-connect", "-ps", "-pr", "-gbar", "-log6951", "-wdc", "-mkdef", "-tour",
+                               "-dump-state", "strip N NAME", "scene N NAME", "ID VALUE"})
+        EXPECT_NE(std::string(CMDLINE_USAGE).find(option), std::string::npos) << option;
+}
+
+} // namespace
