@@ -111,6 +111,8 @@ void copy_strip(int section, int source, int target) {
     const int size = strip_block_of(group).size;
     const bool keep_stereo_slot =
         group == STRIP_GROUP_OUTPUT && (stereo_output(source) || stereo_output(target));
+    const ParamId kept_word = param_strip_word(group, target, OUT_STEREO_KEPT_SLOT);
+    const uint16_t kept = param_get(kept_word);
     for (int k = 0; k < size; ++k) {
         if (keep_stereo_slot && k == OUT_STEREO_KEPT_SLOT) continue;
         const ParamId from = param_strip_word(group, source, k);
@@ -118,6 +120,9 @@ void copy_strip(int section, int source, int target) {
         param_set(to, param_get(from));
         if (param_value_type(to) == VT_FADER) ui_notify_meter(to);
     }
+    // The set path writes a strip's two monitor words together, so setting the first one changed the
+    // kept word too: it gets its old value back (the senders send only the final value).
+    if (keep_stereo_slot && param_get(kept_word) != kept) param_set(kept_word, kept);
 }
 
 void clear_tick(Timer *t) {
