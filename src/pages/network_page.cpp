@@ -23,6 +23,8 @@ constexpr uint16_t FREE_TEXT_ID = 0xFFFF;
 constexpr int16_t ENTRY_FLAGS = static_cast<int16_t>(TEXT_ENTRY_ALLOW_EMPTY | TEXT_ENTRY_TAP_OUTSIDE_ACCEPTS);
 // Room for the longest message; config_write refuses what the mixer cannot take.
 constexpr size_t MESSAGE_SIZE = 512;
+// The refusals below have no entry in the translation table: their texts are shown in English in
+// both languages, like the table's own English-only texts ("SSID List:").
 
 network_rec *g_net = nullptr;
 
@@ -112,7 +114,7 @@ void clear_password(network_rec *r, int field) {
 
 bool refuse_unclean(const char *text) {
     if (config_value_clean(text)) return false;
-    popup_show("不能包含换行或控制字符!", RED);
+    popup_show("Line breaks and control characters are not allowed!", RED);
     return true;
 }
 
@@ -125,7 +127,7 @@ bool refuse_wifi_key(const char *key, bool empty_allowed) {
         return true;
     }
     if (std::strlen(key) > NETWORK_KEY_MAX_BYTES) {
-        popup_show("密码不能超过63个字符!", RED);
+        popup_show("Password must not exceed 63 characters!", RED);
         return true;
     }
     return false;
@@ -135,7 +137,7 @@ bool refuse_ssid(const char *ssid) {
     if (refuse_unclean(ssid)) return true;
     const size_t n = std::strlen(ssid);
     if (n == 0 || n > NETWORK_SSID_MAX_BYTES) {
-        popup_show("WIFI名称须为1到32个字节!", RED);
+        popup_show("SSID must be 1 to 32 bytes!", RED);
         return true;
     }
     return false;
@@ -145,7 +147,7 @@ bool refuse_ssid(const char *ssid) {
 bool addresses_valid(const network_rec *r, int first) {
     for (int k = 0; k < NET_ADDRESS_FIELDS; ++k) {
         if (!ipv4_text_valid(label_get_text(r->fields[first + k]))) {
-            popup_show("IP地址无效!", RED);
+            popup_show("Invalid IP address!", RED);
             return false;
         }
     }
@@ -229,7 +231,7 @@ void field_accepted(Obj *target, uint16_t, uint8_t flags, void *user_data, const
         if (ipv4_text_valid(text))
             label_set_text(target, text);
         else
-            popup_show("IP地址无效!", RED);
+            popup_show("Invalid IP address!", RED);
     } else if (is_password_field(field)) {
         set_password(r, field, text);
     } else {
