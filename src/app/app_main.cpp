@@ -21,6 +21,7 @@
 #include "model/state_dump.h"
 #include "model/ui_hooks.h"
 #include "pages/devinfo_page.h"
+#include "pages/network_page.h"
 #include "pages/pages.h"
 #include "platform/asset.h"
 #include "platform/hostinfo.h"
@@ -175,6 +176,9 @@ void app_hooks_install() {
     ui_hooks.factory_reset_succeeded = reset_dialog_close;
     ui_hooks.devinfo_set_name = devinfo_set_name;
     ui_hooks.devinfo_set_firmware = devinfo_set_firmware;
+    ui_hooks.network_on_value = network_on_value;
+    ui_hooks.network_on_saved = network_on_saved;
+    ui_hooks.network_on_scan_result = network_on_scan_result;
 
     panel_hooks.current_page_id = [] { return static_cast<int>(ui_current_page_id()); };
     panel_hooks.page_shown_index = [](int id) { return pages_shown_index(id); };

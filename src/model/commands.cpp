@@ -193,6 +193,10 @@ void network_info_request() {
         "WIFI_MODE=\nWIFI_DHCP=\nWIFI_IP=\nWIFI_NETMASK=\nWIFI_GATEWAY=\nWIFI_DNS=\nWIFI_STATE=\n");
 }
 
+void wifi_scan_request() {
+    send_frame(CMD_WIFI_SCAN, nullptr, 0);
+}
+
 void identity_request() {
     const uint8_t sub = 0;
     send_frame(CMD_IDENTITY, &sub, 1);

@@ -100,6 +100,7 @@ int scene_save_pending();
 void config_read_request(const char *text); // cmd 57, the text's bytes without the NUL
 void config_write(const char *text);        // cmd 58, only texts of at most 249 bytes
 void network_info_request();
+void wifi_scan_request(); // cmd 56 without a payload
 void identity_request();
 constexpr size_t CONFIG_WRITE_MAX = 249;
 

@@ -13,7 +13,6 @@ namespace {
 
 constexpr color_t PAGE_BG = 0x2945;
 constexpr color_t NAME_COLOR = 0xFFFF;
-constexpr color_t SUB_BG = 0x3186;
 
 const int32_t OUTPUT_SUB_IDS[] = {PAGE_OUTCOMP};
 
@@ -38,11 +37,6 @@ Obj *name_label(Obj *parent, int32_t id, const Font *font) {
 void placeholder_create(Obj *container, int32_t id) {
     ui_style_box(container, LV_PCT(100), LV_PCT(100), 0, LV_OPA_COVER, PAGE_BG, 0, 0);
     obj_center(name_label(container, id, ui_font_32));
-}
-
-void sub_placeholder_create(Obj *container, int32_t id) {
-    ui_style_box(container, LV_PCT(100), LV_PCT(100), 0, LV_OPA_COVER, SUB_BG, 0, 0);
-    obj_center(name_label(container, id, ui_font_24));
 }
 
 void host_create(Obj *container, int32_t id, const int32_t *sub_ids, int32_t count) {
@@ -101,8 +95,6 @@ const page_ops page_efx_ops = {
     PAGE_EFX, "efx",  placeholder_create, nullptr, nullptr, efx_enter, nullptr, nullptr, nullptr,
     nullptr,  nullptr};
 PLACEHOLDER(page_player_ops, PAGE_PLAYER, "player", placeholder_create);
-PLACEHOLDER(page_set_copy_ops, PAGE_SET_COPY, "set_copy", sub_placeholder_create);
-PLACEHOLDER(page_network_ops, PAGE_NETWORK, "network", sub_placeholder_create);
 
 const page_ops page_output_ops = {PAGE_OUTPUT, "output", output_create, nullptr, output_show, output_enter,
                                   nullptr,     nullptr,  nullptr,       nullptr, nullptr};

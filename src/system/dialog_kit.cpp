@@ -105,6 +105,12 @@ void password_stars(const char *text, char *out, size_t size) {
     if (size) out[n] = '\0';
 }
 
+bool config_value_clean(const char *text) {
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); p && *p; ++p)
+        if (*p < 0x20 || *p == 0x7F) return false;
+    return true;
+}
+
 void password_wipe(char *buffer, size_t size) {
     native_secret_wipe(buffer, size);
 }

@@ -43,5 +43,8 @@ password_verdict password_check(const char *text);
 void password_refusal_toast(password_verdict v);
 // One "*" per character of the text, into out (at least PASSWORD_MAX_CHARS + 1 bytes).
 void password_stars(const char *text, char *out, size_t size);
+// A value that may go into a key=value message: no line break, no other control character (either
+// would end the value's line and start another key) and no DEL.
+bool config_value_clean(const char *text);
 // Overwrites a buffer that held a secret.
 void password_wipe(char *buffer, size_t size);

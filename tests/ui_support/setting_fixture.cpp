@@ -19,8 +19,11 @@
 #include "system/page_manager.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/native_edit.h"
+#include "widgets/native_secret_edit.h"
 #include "widgets/text_entry.h"
 #include "widgets/ui_toolkit.h"
+
+#include <QTest>
 
 namespace setting_test {
 
@@ -43,6 +46,36 @@ void SettingShell::mixer_sends(uint8_t cmd, const std::vector<uint8_t> &payload)
     const size_t n = frame_build(frame, sizeof frame, cmd, payload.data(), payload.size());
     ASSERT_GT(n, 0u);
     dispatch_frame(frame, n);
+}
+
+std::vector<std::string> SettingShell::texts_sent(uint8_t cmd) {
+    std::vector<std::string> out;
+    for (const auto &f : sent_with(cmd))
+        out.emplace_back(f.begin() + 3, f.end() - 2);
+    return out;
+}
+
+void SettingShell::mixer_command_reply(const char *text) {
+    const std::string s = text;
+    mixer_sends(CMD_COMMAND, std::vector<uint8_t>(s.begin(), s.end()));
+}
+
+void SettingShell::mixer_settings(const char *text) {
+    const std::string s = text;
+    mixer_sends(CMD_SETTINGS, std::vector<uint8_t>(s.begin(), s.end()));
+}
+
+bool SettingShell::secret_box_open() {
+    return native_secret_edit_visible();
+}
+
+void SettingShell::type_and_accept(const char *utf8) {
+    ASSERT_TRUE(text_entry_is_open());
+    QWidget *w =
+        native_secret_edit_visible() ? native_secret_edit_widget() : lvq::disp_get_default()->text_box();
+    QTest::keyClicks(w, QString::fromUtf8(utf8));
+    QTest::keyClick(w, Qt::Key_Return);
+    lvq::ui_test_advance(20);
 }
 
 void SettingShell::tap(const lvq::Obj *o) {

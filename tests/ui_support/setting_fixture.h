@@ -25,6 +25,14 @@ struct SettingShell : pages_test::PageShell {
     // A frame from the mixer, as the receive path would hand it to the dispatcher.
     static void mixer_sends(uint8_t cmd, const std::vector<uint8_t> &payload);
 
+    // The texts of the sent frames of one command (payload between header and checksum).
+    static std::vector<std::string> texts_sent(uint8_t cmd);
+    static void mixer_command_reply(const char *text); // cmd 58
+    static void mixer_settings(const char *text);      // cmd 57
+    // Types into whichever host box is open (the masked one for passwords) and presses Enter.
+    static void type_and_accept(const char *utf8);
+    static bool secret_box_open();
+
     // A short tap in the middle of the object (press, 40 ms, release, 40 ms).
     static void tap(const lvq::Obj *o);
     static void open_settings();

@@ -46,41 +46,6 @@ void DeviceShell::open_entry(int index) {
     ui_test_advance(40);
 }
 
-bool DeviceShell::secret_box_open() {
-    return native_secret_edit_visible();
-}
-
-void DeviceShell::type_and_accept(const char *utf8) {
-    ASSERT_TRUE(text_entry_is_open());
-    if (native_secret_edit_visible()) {
-        QWidget *w = native_secret_edit_widget();
-        QTest::keyClicks(w, QString::fromUtf8(utf8));
-        QTest::keyClick(w, Qt::Key_Return);
-    } else {
-        QWidget *w = disp_get_default()->text_box();
-        QTest::keyClicks(w, QString::fromUtf8(utf8));
-        QTest::keyClick(w, Qt::Key_Return);
-    }
-    ui_test_advance(20);
-}
-
-std::vector<std::string> DeviceShell::texts_sent(uint8_t cmd) {
-    std::vector<std::string> out;
-    for (const auto &f : sent_with(cmd))
-        out.emplace_back(f.begin() + 3, f.end() - 2);
-    return out;
-}
-
-void DeviceShell::mixer_command_reply(const char *text) {
-    const std::string s = text;
-    mixer_sends(CMD_COMMAND, std::vector<uint8_t>(s.begin(), s.end()));
-}
-
-void DeviceShell::mixer_settings(const char *text) {
-    const std::string s = text;
-    mixer_sends(CMD_SETTINGS, std::vector<uint8_t>(s.begin(), s.end()));
-}
-
 void DeviceShell::mixer_reports(uint16_t id, uint16_t value) {
     mixer_sends(CMD_PARAM_REPORT, {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id & 0xFF),
                                    static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value & 0xFF)});
