@@ -19,6 +19,7 @@
 #include "model/scene_store.h"
 #include "model/ui_hooks.h"
 #include "pages/devinfo_page.h"
+#include "pages/output_page.h"
 #include "pages/pages.h"
 #include "platform/asset.h"
 #include "platform/hostinfo.h"
@@ -173,6 +174,7 @@ void app_hooks_install() {
     ui_hooks.factory_reset_succeeded = reset_dialog_close;
     ui_hooks.devinfo_set_name = devinfo_set_name;
     ui_hooks.devinfo_set_firmware = devinfo_set_firmware;
+    ui_hooks.headphone_popup_show = headphone_popup_show;
 
     panel_hooks.current_page_id = [] { return static_cast<int>(ui_current_page_id()); };
     panel_hooks.page_shown_index = [](int id) { return pages_shown_index(id); };
