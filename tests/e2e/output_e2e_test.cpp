@@ -70,7 +70,7 @@ TEST_F(OutputE2e, stepping_an_output_band_and_dragging_it_on_the_graph_reach_the
     ASSERT_TRUE(acknowledged({gain}));
     EXPECT_NE(param_image[gain], before);
     EXPECT_EQ(mixer_word(gain), param_image[gain]);
-    EXPECT_EQ(static_cast<const FilterCard *>(card)->rows[1], param_value_text(gain).c_str());
+    EXPECT_EQ(std::string(static_cast<const FilterCard *>(card)->rows[1]), param_value_text(gain).c_str());
 
     // Band 7 dragged up and right on the graph: its frequency and gain words.
     auto *g = static_cast<EqGraph *>(ui_test::find("output.graph"));
