@@ -1,8 +1,8 @@
-// The fader layer page and the home page as the program builds them (navigation bar, main page
-// manager, pictures from the asset volume) over a transport that drops every frame, on the fake
-// clock. Measures one full repaint of the window, one meter frame (the 20 ms display tick with every
-// meter moving, then the repaint of what changed), a mixer-side fader word arriving, and the
-// layout pass of the whole window.
+// The fader layer page, the home page and the output page as the program builds them (navigation
+// bar, main page manager, pictures from the asset volume) over a transport that drops every frame,
+// on the fake clock. Measures one full repaint of the window, one meter frame (the 20 ms display
+// tick with every meter moving, then the repaint of what changed), a mixer-side fader word
+// arriving, and the layout pass of the whole window.
 #include "app/app_main.h"
 #include "asset_builtin.h"
 #include "base/lang.h"
@@ -115,6 +115,10 @@ void BM_HomePageFullRepaint(benchmark::State &state) {
     full_repaint(state, PAGE_HOME);
 }
 BENCHMARK(BM_HomePageFullRepaint)->Unit(benchmark::kMillisecond);
+void BM_OutputPageFullRepaint(benchmark::State &state) {
+    full_repaint(state, PAGE_OUTPUT);
+}
+BENCHMARK(BM_OutputPageFullRepaint)->Unit(benchmark::kMillisecond);
 
 // One 20 ms step of the loop with every meter moving: the display tick sets the bars, and the
 // next processEvents paints the changed meters (and the navigation bar's).

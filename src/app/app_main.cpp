@@ -22,6 +22,7 @@
 #include "model/ui_hooks.h"
 #include "pages/devinfo_page.h"
 #include "pages/network_page.h"
+#include "pages/output_page.h"
 #include "pages/pages.h"
 #include "platform/asset.h"
 #include "platform/hostinfo.h"
@@ -179,6 +180,7 @@ void app_hooks_install() {
     ui_hooks.network_on_value = network_on_value;
     ui_hooks.network_on_saved = network_on_saved;
     ui_hooks.network_on_scan_result = network_on_scan_result;
+    ui_hooks.headphone_popup_show = headphone_popup_show;
 
     panel_hooks.current_page_id = [] { return static_cast<int>(ui_current_page_id()); };
     panel_hooks.page_shown_index = [](int id) { return pages_shown_index(id); };

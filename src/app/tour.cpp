@@ -5,6 +5,7 @@
 #include "model/app_state.h"
 #include "model/dispatch.h"
 #include "pages/input_page.h"
+#include "pages/output_page.h"
 #include "pages/setting_page.h"
 #include "platform/tick.h"
 #include "system/device_list.h"
@@ -67,9 +68,13 @@ void open_sub_page(Obj *m, int32_t id) {
                 return;
             }
         }
-    // The dynamics editor opens over the input page through its button.
+    // The dynamics editors open over the input and output pages through their buttons.
     if (m == input_page_sub_manager() && id == PAGE_CHARTS) {
         event_send(input_page_gate_button(), LV_EVENT_CLICKED);
+        return;
+    }
+    if (m == output_page_sub_manager() && id == PAGE_OUTCOMP) {
+        event_send(output_page_comp_button(), LV_EVENT_CLICKED);
         return;
     }
     page_manager_switch(m, id, 0);

@@ -1,7 +1,6 @@
 #include "pages/input_page.h"
 
 #include "model/commands.h"
-#include "model/names.h"
 #include "model/panel.h"
 #include "model/param.h"
 #include "model/param_set.h"
@@ -9,6 +8,7 @@
 #include "pages/input_page_p.h"
 #include "pages/step_controls.h"
 #include "pages/strip_meter.h"
+#include "pages/strip_name_entry.h"
 #include "values/names.h"
 #include "values/value_conv.h"
 #include "values/value_text.h"
@@ -23,7 +23,6 @@
 #include "widgets/value_tile.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 using namespace lvq;
@@ -35,8 +34,6 @@ constexpr uint8_t SEND_SLOTS[INPUT_PAGE_SENDS] = {
     IN_SEND_AUX1,     IN_SEND_AUX1 + 1, IN_SEND_AUX1 + 2, IN_SEND_AUX1 + 3, IN_SEND_AUX1 + 4,
     IN_SEND_AUX1 + 5, IN_SEND_FX1,      IN_SEND_FX2,      IN_MAIN_L,        IN_MAIN_R};
 constexpr int TOGGLING_SENDS = MAIN_LEFT_TILE; // the main tiles ignore long presses
-// Typed names use ids above the parameter words.
-constexpr uint16_t NAME_ENTRY_ID = TEXT_ENTRY_LAST_PARAM_ID + 1;
 
 input_rec *g_page = nullptr;
 
@@ -104,31 +101,12 @@ void send_long_pressed(Event *e) {
 // ---- names ----
 
 void show_user_name(input_rec *r) {
-    const char *user = strip_names[name_slot(STRIP_GROUP_INPUT, r->strip)];
-    if (user[0])
-        input_view_show_name(r, user);
-    else
-        input_view_show_name(r, channel_name(STRIP_GROUP_INPUT, r->strip).c_str());
+    input_view_show_name(r, strip_shown_name(STRIP_GROUP_INPUT, r->strip).c_str());
 }
 
-void name_typed(Obj *, uint16_t id, uint8_t, void *, const char *text) {
+void show_renamed(int group, int index, const char *name) {
     input_rec *r = g_page;
-    if (!r || id < NAME_ENTRY_ID || !strip_valid(STRIP_GROUP_INPUT, id - NAME_ENTRY_ID)) return;
-    const int strip = id - NAME_ENTRY_ID;
-    const std::string name =
-        text && text[0] ? std::string(text) : channel_name(STRIP_GROUP_INPUT, strip).c_str();
-    if (strip == r->strip) input_view_show_name(r, name.c_str());
-    strip_name_set(name_slot(STRIP_GROUP_INPUT, strip), name.c_str());
-}
-
-void open_name_entry(input_rec *r) {
-    Obj *name = channel_strip_get_name_button(r->strip_obj);
-    const char *user = strip_names[name_slot(STRIP_GROUP_INPUT, r->strip)];
-    const std::string current =
-        user[0] ? std::string(user) : channel_name(STRIP_GROUP_INPUT, r->strip).c_str();
-    text_entry_open(name_typed, nullptr, name, static_cast<uint16_t>(NAME_ENTRY_ID + r->strip),
-                    static_cast<int16_t>(TEXT_ENTRY_ALLOW_EMPTY | TEXT_ENTRY_TAP_OUTSIDE_ACCEPTS), r,
-                    current.c_str());
+    if (r && group == STRIP_GROUP_INPUT && index == r->strip) input_view_show_name(r, name);
 }
 
 // ---- the channel strip ----
@@ -155,7 +133,8 @@ void strip_event(Obj *strip, int code, void *cb_data) {
         strip_set_level(STRIP_GROUP_INPUT, r->strip, fader_get_value(channel_strip_get_fader(strip)), false);
         break;
     case STRIP_EV_NAME:
-        open_name_entry(r);
+        strip_name_entry_open(channel_strip_get_name_button(strip), STRIP_GROUP_INPUT, r->strip,
+                              show_renamed);
         break;
     default:
         break;

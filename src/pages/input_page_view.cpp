@@ -165,12 +165,8 @@ void build_strip(input_rec *r, Obj *container) {
     channel_strip_set_meter_level(s, -1, 0);
 }
 
-// The translated pattern carries one %d; it is filled in by hand, never used as a format.
 std::string numbered(const char *key, int number) {
-    const std::string pattern = lang_lookup(key);
-    const size_t at = pattern.find("%d");
-    if (at == std::string::npos) return pattern;
-    return pattern.substr(0, at) + std::to_string(number) + pattern.substr(at + 2);
+    return ui_text_fill(lang_lookup(key), "%d", std::to_string(number).c_str());
 }
 
 } // namespace

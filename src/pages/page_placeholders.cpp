@@ -1,8 +1,8 @@
 // Stand-ins for the pages that are not built yet: each shows its name, so that navigation, the
 // control surface's page keys and the tour work. The pages that host a page manager of their own
-// (output) holds it below its name, with the sub-page's stand-in in it; the settings
-// page (pages/setting_page.cpp) holds the stand-ins of its sub-pages the same way.
+// (input, output, settings) hold the stand-ins of their sub-pages in it.
 #include "pages/input_page.h"
+#include "pages/output_page.h"
 #include "pages/pages.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/ui_toolkit.h"
@@ -14,9 +14,6 @@ namespace {
 constexpr color_t PAGE_BG = 0x2945;
 constexpr color_t NAME_COLOR = 0xFFFF;
 
-const int32_t OUTPUT_SUB_IDS[] = {PAGE_OUTCOMP};
-
-Obj *g_sub_manager[PAGE_COUNT] = {};
 // The argument each channel page was last entered with.
 int32_t g_shown[PAGE_COUNT] = {};
 bool g_entered[PAGE_COUNT] = {};
@@ -39,27 +36,6 @@ void placeholder_create(Obj *container, int32_t id) {
     obj_center(name_label(container, id, ui_font_32));
 }
 
-void host_create(Obj *container, int32_t id, const int32_t *sub_ids, int32_t count) {
-    ui_style_box(container, LV_PCT(100), LV_PCT(100), 8, LV_OPA_COVER, PAGE_BG, 0, 0);
-    ui_style_flex(container, LV_FLEX_FLOW_COLUMN, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER,
-                  LV_FLEX_ALIGN_CENTER, 8);
-    name_label(container, id, ui_font_32);
-    Obj *area = obj_create(container);
-    ui_style_box(area, LV_PCT(100), -1, 0, LV_OPA_TRANSP, 0x0000, 0, 0);
-    obj_clear_flag(area, LV_OBJ_FLAG_SCROLLABLE);
-    g_sub_manager[id] = page_manager_create(area, sub_ids, count);
-    obj_add_event_cb(
-        g_sub_manager[id], [](Event *e) { *static_cast<Obj **>(event_get_user_data(e)) = nullptr; },
-        LV_EVENT_DELETE, &g_sub_manager[id]);
-}
-
-void output_create(Obj *c, int32_t id) {
-    host_create(c, id, OUTPUT_SUB_IDS, 1);
-}
-void output_show(Obj *) {
-    page_manager_switch(g_sub_manager[PAGE_OUTPUT], PAGE_OUTCOMP, 0);
-}
-
 // A channel page entered with a negative argument keeps the strip it showed.
 int channel_enter(Obj *, int32_t id, int32_t argument) {
     if (argument >= 0) {
@@ -67,9 +43,6 @@ int channel_enter(Obj *, int32_t id, int32_t argument) {
         g_entered[id] = true;
     }
     return 0;
-}
-int output_enter(Obj *c, int32_t argument) {
-    return channel_enter(c, PAGE_OUTPUT, argument);
 }
 int efx_enter(Obj *c, int32_t argument) {
     return channel_enter(c, PAGE_EFX, argument);
@@ -79,14 +52,15 @@ int efx_enter(Obj *c, int32_t argument) {
 
 int pages_shown_index(int32_t page_id) {
     if (page_id == PAGE_INPUT) return input_page_entered() ? input_page_current_strip() : -1;
-    if (page_id != PAGE_INPUT && page_id != PAGE_OUTPUT && page_id != PAGE_EFX) return -1;
+    if (page_id == PAGE_OUTPUT) return output_page_entered() ? output_page_current_bus() : -1;
+    if (page_id != PAGE_EFX) return -1;
     return g_entered[page_id] ? g_shown[page_id] : -1;
 }
 
 // A page whose module defines its record leaves this list (home: pages/home_page.cpp,
 // home_layer: pages/layer_page.cpp, setting: pages/setting_page.cpp, set_mode: pages/scene_page.cpp,
 // set_lang: pages/lang_page.cpp, set_sys: pages/devinfo_page.cpp, input: pages/input_page.cpp,
-// charts and outcomp: pages/dyn_page.cpp).
+// charts and outcomp: pages/dyn_page.cpp, output: pages/output_page.cpp).
 #define PLACEHOLDER(var, ID, NAME, CREATE)                                                                   \
     const page_ops var = {ID,      NAME,    CREATE,  nullptr, nullptr, nullptr,                              \
                           nullptr, nullptr, nullptr, nullptr, nullptr}
@@ -95,6 +69,3 @@ const page_ops page_efx_ops = {
     PAGE_EFX, "efx",  placeholder_create, nullptr, nullptr, efx_enter, nullptr, nullptr, nullptr,
     nullptr,  nullptr};
 PLACEHOLDER(page_player_ops, PAGE_PLAYER, "player", placeholder_create);
-
-const page_ops page_output_ops = {PAGE_OUTPUT, "output", output_create, nullptr, output_show, output_enter,
-                                  nullptr,     nullptr,  nullptr,       nullptr, nullptr};

@@ -4,6 +4,7 @@
 #include "model/param_set.h"
 #include "system/page_manager.h"
 #include "values/param_parse.h"
+#include "values/value_conv.h"
 #include "values/value_text.h"
 #include "values/value_type.h"
 #include "widgets/filter_card.h"
@@ -118,6 +119,31 @@ const Area *entry_area(const step_control *c, const Obj *target) {
     return nullptr;
 }
 
+bool is_level_type(int type) {
+    return type == VT_LEVEL20 || type == VT_FADER || type == VT_SEND;
+}
+
+bool typed_negative(const char *text) {
+    while (text && (*text == ' ' || *text == '\t'))
+        ++text;
+    return text && *text == '-';
+}
+
+// The parser takes a bare integer as the raw word of a type without a parser of its own (an FBC
+// setting, a switch), whatever the type's limits; the mixer gets no word outside them. Level words
+// keep the parser's result (their flags ride along), as do types without limits.
+uint16_t typed_word(ParamId id, const char *text, int mode) {
+    const uint16_t w = param_parse_text(text, id, mode);
+    const int type = param_type(id);
+    const value_type_info &r = value_type_get(type);
+    if (is_level_type(type) || r.scale <= 0 || r.max <= r.min) return w;
+    const int32_t s = value_to_scaled(type, value_from_word(type, w));
+    if (s >= r.min && s <= r.max) return w;
+    // A negative integer arrives as its low 16 bits, far above any limit.
+    const bool below = s < r.min || (text_is_integer(text) && typed_negative(text));
+    return static_cast<uint16_t>(value_to_word(type, value_from_scaled(type, below ? r.min : r.max)));
+}
+
 // The editor delivers only while its target lives, and the target lives no longer than the page
 // that holds the step controls.
 void value_typed(Obj *, uint16_t id, uint8_t, void *user_data, const char *text) {
@@ -125,7 +151,7 @@ void value_typed(Obj *, uint16_t id, uint8_t, void *user_data, const char *text)
     if (!sc || id >= PARAM_COUNT) return;
     // Stored and sent even when it equals the current word (a text the parser refuses gives that
     // back): typing a value again repairs a mixer that missed a write.
-    param_set_notify(id, param_parse_text(text, id, sc->step_mode));
+    param_set_notify(id, typed_word(id, text, sc->step_mode));
 }
 
 void edit_icon_tapped(Obj *target, uint16_t id, int16_t flags, void *user_data) {

@@ -207,6 +207,14 @@ bool ui_text_has_newline(const char *text) {
     return text && std::strchr(text, '\n') != nullptr;
 }
 
+std::string ui_text_fill(const char *pattern, const char *marker, const char *value) {
+    std::string out = pattern ? pattern : "";
+    if (!marker || !marker[0]) return out;
+    const size_t at = out.find(marker);
+    if (at == std::string::npos) return out;
+    return out.replace(at, std::strlen(marker), value ? value : "");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Toast
 

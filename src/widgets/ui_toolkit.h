@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---- shared fonts (filled by ui_fonts_init, never freed) ----
 extern const lvq::Font *ui_font_14;
@@ -57,6 +58,9 @@ void ui_draw_label_vcenter(lvq::DrawCtx *ctx, const lvq::DrawLabelDsc *dsc, cons
                            const char *text, void *hint);
 // True when the text holds a line feed before its end.
 bool ui_text_has_newline(const char *text);
+// A translated pattern with its first marker ("%d", "%s") replaced by value. Filled by hand, never
+// used as a format, so a translation cannot bring a conversion of its own.
+std::string ui_text_fill(const char *pattern, const char *marker, const char *value);
 
 // ---- toast: one short message on the top layer ----
 // Shows the text in the colour for duration ms (font null: the 16 px font on the first call; the

@@ -11,9 +11,6 @@
 #include "platform/tick.h"
 #include "widgets/lvq/test_support.h"
 
-#include <QPoint>
-
-#include <chrono>
 #include <cstdlib>
 
 namespace e2e {
@@ -23,13 +20,13 @@ namespace {
 constexpr uint32_t LOOPBACK = 0x7F000001;
 
 void recording_send(const uint8_t *bytes, size_t n) {
-    ConnectedInterfaceTest::sent.emplace_back(bytes, bytes + n);
+    ConnectedInterfaceTest::sent.push_back({tick_get(), std::vector<uint8_t>(bytes, bytes + n)});
     link_send(bytes, n);
 }
 
 } // namespace
 
-std::vector<std::vector<uint8_t>> ConnectedInterfaceTest::sent;
+std::vector<ConnectedInterfaceTest::sent_frame> ConnectedInterfaceTest::sent;
 
 void ConnectedInterfaceTest::SetUp() {
     tick_fake_enable(100000);
@@ -63,6 +60,7 @@ void ConnectedInterfaceTest::start_connected() {
     link_set_peer(LOOPBACK);
     sync_request_all();
     supervision_start();
+    // The first read, then the full re-read that the supervision starts on the rising edge.
     ASSERT_TRUE(loop_until([] { return link_online && resync_done && read_finished_reported; }, 60000));
 }
 
@@ -101,6 +99,16 @@ std::string ConnectedInterfaceTest::mixer_setting(const std::string &key) {
     const std::string got = mixer.control("setting " + key);
     const std::string prefix = "OK " + key + "=";
     return got.rfind(prefix, 0) == 0 ? got.substr(prefix.size()) : "";
+}
+
+int64_t ConnectedInterfaceTest::first_write_of(ParamId id, size_t from) {
+    for (size_t i = from; i < sent.size(); ++i) {
+        const auto &f = sent[i].bytes;
+        if (f.size() < 9 || f[2] != CMD_PARAM_WRITE) continue;
+        for (size_t k = 3; k + 4 <= f.size() - 2; k += 4)
+            if ((f[k] << 8 | f[k + 1]) == id) return sent[i].at;
+    }
+    return -1;
 }
 
 } // namespace e2e
