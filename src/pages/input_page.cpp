@@ -6,6 +6,7 @@
 #include "model/param.h"
 #include "model/param_set.h"
 #include "model/ui_hooks.h"
+#include "pages/channel_page_view.h"
 #include "pages/input_page_p.h"
 #include "pages/step_controls.h"
 #include "pages/strip_meter.h"
@@ -35,8 +36,6 @@ constexpr uint8_t SEND_SLOTS[INPUT_PAGE_SENDS] = {
     IN_SEND_AUX1,     IN_SEND_AUX1 + 1, IN_SEND_AUX1 + 2, IN_SEND_AUX1 + 3, IN_SEND_AUX1 + 4,
     IN_SEND_AUX1 + 5, IN_SEND_FX1,      IN_SEND_FX2,      IN_MAIN_L,        IN_MAIN_R};
 constexpr int TOGGLING_SENDS = MAIN_LEFT_TILE; // the main tiles ignore long presses
-// Typed names use ids above the parameter words.
-constexpr uint16_t NAME_ENTRY_ID = TEXT_ENTRY_LAST_PARAM_ID + 1;
 
 input_rec *g_page = nullptr;
 
@@ -101,36 +100,6 @@ void send_long_pressed(Event *e) {
     param_set_notify(id, static_cast<uint16_t>(param_get(id) ^ LEVEL_FLAG_ON));
 }
 
-// ---- names ----
-
-void show_user_name(input_rec *r) {
-    const char *user = strip_names[name_slot(STRIP_GROUP_INPUT, r->strip)];
-    if (user[0])
-        input_view_show_name(r, user);
-    else
-        input_view_show_name(r, channel_name(STRIP_GROUP_INPUT, r->strip).c_str());
-}
-
-void name_typed(Obj *, uint16_t id, uint8_t, void *, const char *text) {
-    input_rec *r = g_page;
-    if (!r || id < NAME_ENTRY_ID || !strip_valid(STRIP_GROUP_INPUT, id - NAME_ENTRY_ID)) return;
-    const int strip = id - NAME_ENTRY_ID;
-    const std::string name =
-        text && text[0] ? std::string(text) : channel_name(STRIP_GROUP_INPUT, strip).c_str();
-    if (strip == r->strip) input_view_show_name(r, name.c_str());
-    strip_name_set(name_slot(STRIP_GROUP_INPUT, strip), name.c_str());
-}
-
-void open_name_entry(input_rec *r) {
-    Obj *name = channel_strip_get_name_button(r->strip_obj);
-    const char *user = strip_names[name_slot(STRIP_GROUP_INPUT, r->strip)];
-    const std::string current =
-        user[0] ? std::string(user) : channel_name(STRIP_GROUP_INPUT, r->strip).c_str();
-    text_entry_open(name_typed, nullptr, name, static_cast<uint16_t>(NAME_ENTRY_ID + r->strip),
-                    static_cast<int16_t>(TEXT_ENTRY_ALLOW_EMPTY | TEXT_ENTRY_TAP_OUTSIDE_ACCEPTS), r,
-                    current.c_str());
-}
-
 // ---- the channel strip ----
 
 void strip_event(Obj *strip, int code, void *cb_data) {
@@ -155,7 +124,7 @@ void strip_event(Obj *strip, int code, void *cb_data) {
         strip_set_level(STRIP_GROUP_INPUT, r->strip, fader_get_value(channel_strip_get_fader(strip)), false);
         break;
     case STRIP_EV_NAME:
-        open_name_entry(r);
+        channel_page_rename(&r->namer);
         break;
     default:
         break;
@@ -231,6 +200,7 @@ void input_create(Obj *container, int32_t) {
     eq_section_init(&r->eq, STRIP_GROUP_INPUT, &r->strip, &r->steps);
     obj_add_event_cb(container, page_deleted, LV_EVENT_DELETE, r);
     input_view_build(r, container);
+    r->namer = {r->strip_obj, STRIP_GROUP_INPUT, &r->strip};
     add_handlers(r);
 }
 
@@ -279,8 +249,8 @@ int input_enter(Obj *container, int32_t argument) {
     r->entered = true;
     const bool stereo = stereo_left(r);
 
-    input_view_show_top_text(r, channel_name(STRIP_GROUP_INPUT, r->strip).c_str());
-    show_user_name(r);
+    channel_page_show_top_text(r->strip_obj, channel_name(STRIP_GROUP_INPUT, r->strip).c_str());
+    channel_page_show_strip_name(&r->namer);
     input_view_apply_texts(r);
     // The look follows the strip before its words arrive, so that they land on the right meters.
     input_view_show_stereo(r, stereo);
@@ -370,11 +340,7 @@ void input_on_param(Obj *container, ParamId id, uint16_t word, uint8_t origin) {
 
 void input_on_strip_name(Obj *container, int slot, const char *text) {
     input_rec *r = container ? static_cast<input_rec *>(container->user_data) : nullptr;
-    if (!r || slot != name_slot(STRIP_GROUP_INPUT, r->strip)) return;
-    if (text && text[0])
-        input_view_show_name(r, text);
-    else
-        input_view_show_name(r, channel_name(STRIP_GROUP_INPUT, r->strip).c_str());
+    if (r) channel_page_on_strip_name(&r->namer, slot, text);
 }
 
 } // namespace
