@@ -2,6 +2,7 @@
 // control surface's page keys and the tour work. The pages that host a page manager of their own
 // (output) holds it below its name, with the sub-page's stand-in in it; the settings
 // page (pages/setting_page.cpp) holds the stand-ins of its sub-pages the same way.
+#include "pages/efx_page.h"
 #include "pages/input_page.h"
 #include "pages/pages.h"
 #include "widgets/lvq/widgets/label.h"
@@ -77,28 +78,24 @@ int channel_enter(Obj *, int32_t id, int32_t argument) {
 int output_enter(Obj *c, int32_t argument) {
     return channel_enter(c, PAGE_OUTPUT, argument);
 }
-int efx_enter(Obj *c, int32_t argument) {
-    return channel_enter(c, PAGE_EFX, argument);
-}
 
 } // namespace
 
 int pages_shown_index(int32_t page_id) {
     if (page_id == PAGE_INPUT) return input_page_entered() ? input_page_current_strip() : -1;
+    if (page_id == PAGE_EFX) return efx_page_entered() ? efx_page_current_unit() : -1;
     if (page_id != PAGE_INPUT && page_id != PAGE_OUTPUT && page_id != PAGE_EFX) return -1;
     return g_entered[page_id] ? g_shown[page_id] : -1;
 }
 
 // A page whose module defines its record leaves this list (home: pages/home_page.cpp,
 // home_layer: pages/layer_page.cpp, setting: pages/setting_page.cpp, set_mode: pages/scene_page.cpp,
-// set_lang: pages/lang_page.cpp, set_sys: pages/devinfo_page.cpp, input: pages/input_page.cpp).
+// set_lang: pages/lang_page.cpp, set_sys: pages/devinfo_page.cpp, input: pages/input_page.cpp,
+// efx: pages/efx_page.cpp).
 #define PLACEHOLDER(var, ID, NAME, CREATE)                                                                   \
     const page_ops var = {ID,      NAME,    CREATE,  nullptr, nullptr, nullptr,                              \
                           nullptr, nullptr, nullptr, nullptr, nullptr}
 
-const page_ops page_efx_ops = {
-    PAGE_EFX, "efx",  placeholder_create, nullptr, nullptr, efx_enter, nullptr, nullptr, nullptr,
-    nullptr,  nullptr};
 PLACEHOLDER(page_player_ops, PAGE_PLAYER, "player", placeholder_create);
 PLACEHOLDER(page_set_copy_ops, PAGE_SET_COPY, "set_copy", sub_placeholder_create);
 PLACEHOLDER(page_network_ops, PAGE_NETWORK, "network", sub_placeholder_create);
