@@ -106,6 +106,8 @@ efx_picker *efx_picker_create(const char *name, efx_picker_confirm_fn confirm, v
     set_name(p->veil, name, QString());
     ui_style_box(p->veil, LV_PCT(100), LV_PCT(100), 0, VEIL_OPA, 0x0000, 0, 0);
     obj_clear_flag(p->veil, LV_OBJ_FLAG_SCROLLABLE);
+    // The top layer does not inherit the screen's text font.
+    obj_set_style_text_font(p->veil, ui_font_20, LV_PART_MAIN);
     obj_add_flag(p->veil, LV_OBJ_FLAG_HIDDEN);
     obj_add_event_cb(p->veil, veil_clicked, LV_EVENT_SHORT_CLICKED, p);
     obj_add_event_cb(p->veil, veil_deleted, LV_EVENT_DELETE, p);
