@@ -1,0 +1,113 @@
+#include "connected_fixture.h"
+
+#include "app/app_main.h"
+#include "app/core/supervision.h"
+#include "link/frame.h"
+#include "link/transport.h"
+#include "model/app_state.h"
+#include "model/commands.h"
+#include "model/dispatch.h"
+#include "platform/sem.h"
+#include "platform/tick.h"
+#include "widgets/lvq/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace e2e {
+
+namespace {
+
+constexpr uint32_t LOOPBACK = 0x7F000001;
+
+void recording_send(const uint8_t *bytes, size_t n) {
+    ConnectedTest::sent.push_back({tick_get(), std::vector<uint8_t>(bytes, bytes + n)});
+    link_send(bytes, n);
+}
+
+// One loop pass without its wait, then up to one pass length of real time for the mixer's frames
+// on the loop's semaphore, so that the interface's clock never runs ahead of the mixer.
+void pass() {
+    app_poll_nowait();
+    const uint32_t now = tick_get();
+    tick_fake_disable();
+    sem_wait(rx_sem.load(std::memory_order_acquire), ConnectedTest::PASS_MS);
+    tick_fake_enable(now);
+}
+
+} // namespace
+
+std::vector<ConnectedTest::sent_frame> ConnectedTest::sent;
+
+void ConnectedTest::SetUp() {
+    tick_fake_enable(100000);
+    InterfaceTest::SetUp();
+    sent.clear();
+    lvq::ui_test_set_pass(pass);
+}
+
+void ConnectedTest::TearDown() {
+    InterfaceTest::TearDown();
+    tick_fake_disable();
+}
+
+void ConnectedTest::start_connected() {
+    ASSERT_TRUE(mixer.start({"--port", "0"}));
+    std::string line;
+    for (const std::string &l : mixer.process.lines())
+        if (l.find("listening on udp 127.0.0.1:") != std::string::npos) line = l;
+    ASSERT_FALSE(line.empty());
+    link_udp_set_port(static_cast<uint16_t>(std::atoi(line.c_str() + line.rfind(':') + 1)));
+    app_build_ui();
+    frame_set_transport_send(recording_send);
+    link_set_peer(LOOPBACK);
+    sync_request_all();
+    supervision_start();
+    // The first read, then the full re-read that the supervision starts on the rising edge.
+    ASSERT_TRUE(loop_until([] { return link_online && resync_done && read_finished_reported; }, 60000));
+}
+
+bool ConnectedTest::loop_until(const std::function<bool()> &cond, uint32_t ms) {
+    const uint32_t start = tick_get();
+    const auto deadline = clock::now() + std::chrono::seconds(45);
+    while (!cond()) {
+        if (tick_get() - start >= ms || clock::now() > deadline) return false;
+        tick_fake_advance(PASS_MS);
+        pass();
+    }
+    return true;
+}
+
+void ConnectedTest::loop_for(uint32_t ms) {
+    loop_until([] { return false; }, ms);
+}
+
+void ConnectedTest::click(const lvq::Obj *o) {
+    const QPoint p = lvq::ui_test_center(o);
+    lvq::ui_test_press(p);
+    loop_for(40);
+    lvq::ui_test_release(p);
+    loop_for(40);
+}
+
+long ConnectedTest::mixer_word(ParamId id) {
+    const std::string got = mixer.control("get " + std::to_string(id));
+    const std::string key = std::to_string(id) + "=";
+    const size_t at = got.find(key);
+    return at == std::string::npos ? -1 : std::atol(got.c_str() + at + key.size());
+}
+
+bool ConnectedTest::wrote(ParamId id, size_t from) {
+    for (size_t i = from; i < sent.size(); ++i) {
+        const auto &f = sent[i].bytes;
+        if (f.size() < 9 || f[2] != CMD_PARAM_WRITE) continue;
+        for (size_t k = 3; k + 4 <= f.size() - 2; k += 4)
+            if ((f[k] << 8 | f[k + 1]) == id) return true;
+    }
+    return false;
+}
+
+} // namespace e2e
