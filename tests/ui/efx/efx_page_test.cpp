@@ -10,6 +10,7 @@
 #include "model/param_set.h"
 #include "model/ui_hooks.h"
 #include "pages/efx_page.h"
+#include "pages/layer_page.h"
 #include "pages/pages.h"
 #include "pages/strip_meter.h"
 #include "system/page_manager.h"
@@ -504,6 +505,23 @@ TEST_F(EfxPageTest, the_effect_keys_open_the_unit_and_a_second_press_returns_to_
         panel_key(c.key);
         ui_test_advance(40);
         EXPECT_EQ(ui_current_page_id(), PAGE_HOME_LAYER) << c.key;
+    }
+}
+
+TEST_F(EfxPageTest, the_enter_button_of_an_effect_return_on_the_fader_layer_opens_its_unit) {
+    // Positions 19 and 20 of layer 0 are the effect returns of units 0 and 1.
+    for (int u : {1, 0}) {
+        ui_switch_page(PAGE_HOME_LAYER, 0);
+        ui_test_advance(40);
+        Obj *strip = layer_page_strip(0, 19 + u);
+        ASSERT_NE(strip, nullptr);
+        obj_scroll_to_view(strip, LV_ANIM_OFF);
+        ui_test_advance(40);
+        click(channel_strip_get_enter_button(strip));
+        ui_test_advance(40);
+        EXPECT_EQ(ui_current_page_id(), PAGE_EFX) << u;
+        EXPECT_EQ(efx_page_current_unit(), u);
+        EXPECT_EQ(text(channel_strip_get_top_text(part("efx.strip"))), u == 0 ? "FX1" : "FX2");
     }
 }
 
