@@ -4,6 +4,7 @@
 #include "app/loading_overlay.h"
 #include "model/app_state.h"
 #include "model/dispatch.h"
+#include "pages/efx_page.h"
 #include "pages/input_page.h"
 #include "pages/output_page.h"
 #include "pages/setting_page.h"
@@ -30,6 +31,19 @@ struct tour_stop {
     Obj *manager; // the manager that shows it; null for the main manager
 };
 
+// Pictures of dialogs that a page opens over itself, taken after every page: the page they belong to
+// and how the dialog is opened.
+struct tour_dialog {
+    const char *name;
+    int32_t page;
+    void (*open)();
+};
+const tour_dialog TOUR_DIALOGS[] = {
+    {"efx_programs", PAGE_EFX, efx_page_show_program_picker},
+    {"efx_types", PAGE_EFX, efx_page_show_type_picker},
+};
+constexpr size_t TOUR_DIALOG_COUNT = sizeof TOUR_DIALOGS / sizeof TOUR_DIALOGS[0];
+
 struct tour_state {
     tour_phase phase = TOUR_OFF;
     QString dir;
@@ -37,7 +51,9 @@ struct tour_state {
     std::vector<int32_t> main_ids;
     size_t next_main = 0;
     int32_t next_sub = 0; // next page id to look for among the sub-managers
+    size_t next_dialog = 0;
     int32_t current = PAGE_COUNT;
+    const char *dialog = nullptr; // the dialog in the picture, null for a page alone
     int saved = 0;
 };
 
@@ -103,6 +119,16 @@ bool show_next() {
             return true;
         }
     }
+    while (g_tour.next_dialog < TOUR_DIALOG_COUNT) {
+        const tour_dialog &d = TOUR_DIALOGS[g_tour.next_dialog++];
+        if (!has_page(d.page)) continue;
+        // Entering the page again closes what the previous picture left open.
+        ui_switch_page(d.page, 0);
+        d.open();
+        g_tour.current = d.page;
+        g_tour.dialog = d.name;
+        return true;
+    }
     return false;
 }
 
@@ -115,7 +141,8 @@ void save_picture() {
     Display *d = disp_get_default();
     const page_ops *ops = has_page(g_tour.current) ? page_table[g_tour.current] : nullptr;
     if (!d || !ops || !ops->name) return;
-    QString path = g_tour.dir + "/" + QString::fromUtf8(ops->name) + ".png";
+    const char *name = g_tour.dialog ? g_tour.dialog : ops->name;
+    QString path = g_tour.dir + "/" + QString::fromUtf8(name) + ".png";
     // The drawing surface whole, also where a small screen clips the window.
     if (d->grab().toImage().save(path, "PNG"))
         ++g_tour.saved;

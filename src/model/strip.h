@@ -144,7 +144,17 @@ inline constexpr uint8_t FX_EQ_LAST = 39;
 inline constexpr uint8_t FX_TYPE = 40; // the effect type (program) of the unit
 inline constexpr uint8_t FX_PARAM1 = 41;
 inline constexpr uint8_t FX_PARAM2 = 42;
+inline constexpr uint8_t FX_TYPE_LAST = 44; // slots 43 and 44 follow the type with its parameters
 inline constexpr int FX_BANDS = 4;
+
+// The program word of each effect unit, outside its strip: programs 1-16 are the factory programs,
+// 17-32 the user programs, whose effect type (slot 40) the user chooses.
+inline constexpr ParamId FX_PROGRAM_BASE = 2257;
+inline constexpr int FX_FACTORY_PROGRAMS = 16;
+constexpr ParamId fx_program_word(int unit) {
+    return strip_valid(STRIP_GROUP_EFFECT, unit) ? static_cast<ParamId>(FX_PROGRAM_BASE + unit)
+                                                 : PARAM_INVALID;
+}
 
 // DCA.
 inline constexpr uint8_t DCA_LEVEL = 0;

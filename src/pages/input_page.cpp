@@ -1,14 +1,15 @@
 #include "pages/input_page.h"
 
 #include "model/commands.h"
+#include "model/names.h"
 #include "model/panel.h"
 #include "model/param.h"
 #include "model/param_set.h"
 #include "model/ui_hooks.h"
+#include "pages/channel_page_view.h"
 #include "pages/input_page_p.h"
 #include "pages/step_controls.h"
 #include "pages/strip_meter.h"
-#include "pages/strip_name_entry.h"
 #include "values/names.h"
 #include "values/value_conv.h"
 #include "values/value_text.h"
@@ -23,6 +24,7 @@
 #include "widgets/value_tile.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using namespace lvq;
@@ -98,17 +100,6 @@ void send_long_pressed(Event *e) {
     param_set_notify(id, static_cast<uint16_t>(param_get(id) ^ LEVEL_FLAG_ON));
 }
 
-// ---- names ----
-
-void show_user_name(input_rec *r) {
-    input_view_show_name(r, strip_shown_name(STRIP_GROUP_INPUT, r->strip).c_str());
-}
-
-void show_renamed(int group, int index, const char *name) {
-    input_rec *r = g_page;
-    if (r && group == STRIP_GROUP_INPUT && index == r->strip) input_view_show_name(r, name);
-}
-
 // ---- the channel strip ----
 
 void strip_event(Obj *strip, int code, void *cb_data) {
@@ -133,8 +124,7 @@ void strip_event(Obj *strip, int code, void *cb_data) {
         strip_set_level(STRIP_GROUP_INPUT, r->strip, fader_get_value(channel_strip_get_fader(strip)), false);
         break;
     case STRIP_EV_NAME:
-        strip_name_entry_open(channel_strip_get_name_button(strip), STRIP_GROUP_INPUT, r->strip,
-                              show_renamed);
+        channel_page_rename(&r->namer);
         break;
     default:
         break;
@@ -210,6 +200,7 @@ void input_create(Obj *container, int32_t) {
     eq_section_init(&r->eq, STRIP_GROUP_INPUT, &r->strip, &r->steps);
     obj_add_event_cb(container, page_deleted, LV_EVENT_DELETE, r);
     input_view_build(r, container);
+    r->namer = {r->strip_obj, STRIP_GROUP_INPUT, &r->strip};
     add_handlers(r);
 }
 
@@ -258,8 +249,8 @@ int input_enter(Obj *container, int32_t argument) {
     r->entered = true;
     const bool stereo = stereo_left(r);
 
-    input_view_show_top_text(r, channel_name(STRIP_GROUP_INPUT, r->strip).c_str());
-    show_user_name(r);
+    channel_page_show_top_text(r->strip_obj, channel_name(STRIP_GROUP_INPUT, r->strip).c_str());
+    channel_page_show_strip_name(&r->namer);
     input_view_apply_texts(r);
     // The look follows the strip before its words arrive, so that they land on the right meters.
     input_view_show_stereo(r, stereo);
@@ -349,11 +340,7 @@ void input_on_param(Obj *container, ParamId id, uint16_t word, uint8_t origin) {
 
 void input_on_strip_name(Obj *container, int slot, const char *text) {
     input_rec *r = container ? static_cast<input_rec *>(container->user_data) : nullptr;
-    if (!r || slot != name_slot(STRIP_GROUP_INPUT, r->strip)) return;
-    if (text && text[0])
-        input_view_show_name(r, text);
-    else
-        input_view_show_name(r, channel_name(STRIP_GROUP_INPUT, r->strip).c_str());
+    if (r) channel_page_on_strip_name(&r->namer, slot, text);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The input page's record, shared by its behaviour (input_page.cpp: the page slots, the events, what
 // a word shows) and its widget tree (input_page_view.cpp: the objects, their look and their texts).
+#include "pages/channel_page_view.h"
 #include "pages/eq_section.h"
 #include "pages/input_page.h"
 #include "pages/step_controls.h"
@@ -26,6 +27,7 @@ struct input_rec {
     lvq::Obj *sub = nullptr;
     step_controls steps;
     strip_meter_timers meters;
+    channel_page_namer namer;
 };
 
 // Builds the page's objects into the container and keeps them in the record; the behaviour adds
@@ -33,8 +35,5 @@ struct input_rec {
 void input_view_build(input_rec *r, lvq::Obj *container);
 // The translated texts of the buttons, the cards and the tiles.
 void input_view_apply_texts(input_rec *r);
-// The strip's top text and name, each in the font its line count asks for.
-void input_view_show_top_text(input_rec *r, const char *text);
-void input_view_show_name(input_rec *r, const char *text);
 // A stereo pair's left member: green name and knob, two meters, no +48V and no gain tile.
 void input_view_show_stereo(input_rec *r, bool stereo);

@@ -169,11 +169,11 @@ void apply_selection(step_controls *sc, Obj *member) {
     sc->selected = step_controls_word(sc, member);
     sc->px_per_step = sc->selected != PARAM_INVALID ? param_drag_px(sc->selected) : STEP_DRAG_PX_DEFAULT;
 
-    if (sc->selected == PARAM_INVALID || !c || !offers_entry(*c, row)) {
+    if (sc->selected == PARAM_INVALID || !c || !offers_entry(*c, row))
         edit_icon_hide();
-        return;
-    }
-    edit_icon_show(edit_icon_tapped, entry_area(c, member), true, member, sc->selected, 0, sc);
+    else
+        edit_icon_show(edit_icon_tapped, entry_area(c, member), true, member, sc->selected, 0, sc);
+    if (sc->after_select) sc->after_select(sc->page, member);
 }
 
 void control_selected(ui_radio_group *group, Obj *member) {

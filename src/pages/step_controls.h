@@ -63,6 +63,9 @@ inline step_control step_band_card(lvq::Obj *card, uint8_t band0, int band) {
 // (never 0, which means unbound); PARAM_INVALID for none. Most pages answer
 // param_strip_word (their group, their strip, slot).
 using step_word_fn = ParamId (*)(void *page, const lvq::Obj *control, int slot);
+// Told after the selection rules ran for a member (tapped, or selected by the page), so that the
+// page can add what only it shows for a selected control.
+using step_selected_fn = void (*)(void *page, lvq::Obj *member);
 
 struct step_controls {
     // The column.
@@ -78,6 +81,7 @@ struct step_controls {
     int step_mode = STEP_PRIMARY;
     step_word_fn word_of = nullptr;
     void *page = nullptr;
+    step_selected_fn after_select = nullptr; // optional
 };
 
 // ---- the column ----

@@ -53,6 +53,8 @@ inline bool strip_meter_running(const strip_meter_timers &t) {
 constexpr lvq::color_t STRIP_FILL = 0xF568;      // the fader's lit track
 constexpr lvq::color_t STRIP_NAME_MONO = 0x8410; // the name box of an input strip
 constexpr const char *STRIP_KNOB_GREY = "0:res/assets/slider/normal/img_slider_grey.png";
+constexpr lvq::color_t STRIP_NAME_EFFECT = 0xF567; // the name box of an effect return
+constexpr const char *STRIP_KNOB_GOLD = "0:res/assets/slider/normal/img_slider_gold.png";
 // Makes the strip's pan slider a control that the step buttons can select: checkable, with a glow
 // while checked.
 void strip_pan_selectable(lvq::Obj *strip);

@@ -41,7 +41,7 @@ struct ConnectedInterfaceTest : InterfaceTest {
     std::string mixer_setting(const std::string &key);
     // The time of the first write frame (cmd 3) from index from on that carries id, or -1.
     static int64_t first_write_of(ParamId id, size_t from = 0);
-    static bool wrote(ParamId id) { return first_write_of(id) >= 0; }
+    static bool wrote(ParamId id, size_t from = 0) { return first_write_of(id, from) >= 0; }
     // One loop pass without its wait, then up to one pass length of real time for the mixer's
     // frames on the loop's semaphore, so that the interface's clock never runs ahead of the mixer.
     static void pass();
