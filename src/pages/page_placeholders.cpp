@@ -100,7 +100,6 @@ int pages_shown_index(int32_t page_id) {
 const page_ops page_efx_ops = {
     PAGE_EFX, "efx",  placeholder_create, nullptr, nullptr, efx_enter, nullptr, nullptr, nullptr,
     nullptr,  nullptr};
-PLACEHOLDER(page_player_ops, PAGE_PLAYER, "player", placeholder_create);
 PLACEHOLDER(page_set_copy_ops, PAGE_SET_COPY, "set_copy", sub_placeholder_create);
 PLACEHOLDER(page_network_ops, PAGE_NETWORK, "network", sub_placeholder_create);
 
