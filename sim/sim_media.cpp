@@ -311,8 +311,7 @@ void sim_disk_library(sim_disk *disk, int folders, int songs) {
         for (int k = 0; k < in_album; k++) {
             uint8_t fmt = uint8_t(1 + (next() % 10 < 6 ? 0 : next() % 5));
             char song[96];
-            snprintf(song, sizeof song, "%02d %s %s.%s", k + 1, words[next() % 16], words[next() % 16],
-                     exts[fmt]);
+            snprintf(song, sizeof song, "%s %s.%s", words[next() % 16], words[(k + f) % 16], exts[fmt]);
             sim_disk_add(disk, album, song, false, 90 + next() % 300, fmt);
         }
     }

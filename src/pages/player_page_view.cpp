@@ -259,8 +259,10 @@ void build_right_column(player_rec *r, Obj *browser) {
     obj_set_style_bg_opa(r->badge, LV_OPA_COVER, LV_PART_MAIN);
 
     Obj *times = plain_box(right, LV_PCT(100), LV_SIZE_CONTENT, 8);
+    // no column gap: the two halves fill the first line and the bar wraps to the second
     ui_style_flex(times, LV_FLEX_FLOW_ROW_WRAP, LV_FLEX_ALIGN_SPACE_BETWEEN, LV_FLEX_ALIGN_START,
-                  LV_FLEX_ALIGN_START, -1);
+                  LV_FLEX_ALIGN_START, 0);
+    obj_set_style_pad_row(times, 8, LV_PART_MAIN);
     r->elapsed = text_label(times, ui_font_20, "00:00", "player.elapsed");
     obj_set_width(r->elapsed, LV_PCT(50));
     obj_set_style_text_align(r->elapsed, LV_TEXT_ALIGN_LEFT, LV_PART_MAIN);
