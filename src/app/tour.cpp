@@ -134,8 +134,12 @@ bool player_step() {
     const uint32_t waited = tick_get() - g_tour.since;
     switch (g_tour.player_stage) {
     case 0: // the scan that the page started on show
-        if ((media_scanning() || media_song_count_found() == 0) && waited < TOUR_PLAYER_SCAN_MS) return true;
-        if (media_player_state() != MEDIA_PLAYER_PLAYING) media_play();
+        if ((media_scanning() ||
+             (media_device_state() == MEDIA_DEVICE_UDISK && media_song_count_found() == 0)) &&
+            waited < TOUR_PLAYER_SCAN_MS)
+            return true;
+        if (media_device_state() == MEDIA_DEVICE_UDISK && media_player_state() != MEDIA_PLAYER_PLAYING)
+            media_play();
         break;
     case 1: // a few seconds of playing, so that the position and the turntable move
         if (waited < TOUR_PLAYER_PLAY_MS) return true;
