@@ -37,67 +37,11 @@
 #include "model/ui_hooks.h"
 #include "platform/sem.h"
 
+#include "bench_sim.h"
+
 namespace {
 
-std::string sim_path() {
-    if (const char *env = getenv("KTM20_SIM")) return env;
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "";
-    self[n] = '\0';
-    std::string dir(self);
-    dir = dir.substr(0, dir.rfind('/'));
-    return dir + "/../sim/ktm20-sim";
-}
-
-struct sim_process {
-    pid_t pid = -1;
-    uint16_t port = 0;
-    std::string dir;
-
-    bool start(bool with_state) {
-        char tmpl[] = "/tmp/ktm20-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) return false;
-        dir = tmpl;
-        std::string log = dir + "/out.txt";
-        std::string bin = sim_path();
-        pid = fork();
-        if (pid == 0) {
-            if (!freopen(log.c_str(), "w", stdout)) _exit(126);
-            std::vector<std::string> args = {bin, "--port", "0"};
-            if (with_state) {
-                args.push_back("--state");
-                args.push_back(dir + "/state.bin");
-            }
-            std::vector<char *> argv;
-            for (auto &a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(bin.c_str(), argv.data());
-            _exit(127);
-        }
-        std::regex re("listening on udp 127\\.0\\.0\\.1:(\\d+)");
-        for (int i = 0; i < 200; i++) {
-            std::ifstream in(log);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            std::smatch m;
-            if (std::regex_search(text, m, re)) {
-                port = uint16_t(std::stoi(m[1]));
-                return true;
-            }
-            poll(nullptr, 0, 25);
-        }
-        return false;
-    }
-    ~sim_process() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-    }
-};
+using namespace bench_sim;
 
 struct client {
     int fd;
@@ -217,23 +161,6 @@ void full_read(benchmark::State &state) {
     }
     state.counters["frames"] = double(frames.size());
 }
-
-// The engine prints "read finished!" at the end of every read; keep it off the report.
-struct quiet_stdout {
-    int saved = -1;
-    quiet_stdout() {
-        fflush(stdout);
-        saved = dup(1);
-        int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, 1);
-        close(null_fd);
-    }
-    ~quiet_stdout() {
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
 
 void engine_full_read(benchmark::State &state) {
     static sim_process sim; // its own simulator: the engine's socket becomes one more listener

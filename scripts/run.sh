@@ -27,7 +27,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The simulator keeps its scenes and settings between runs; it answers on 127.0.0.1:8086.
-"$SIM" --quiet --state "$STATE_DIR/sim-state.bin" &
+"$SIM" --quiet --media library --state "$STATE_DIR/sim-state.bin" &
 sim_pid=$!
 sleep 0.3
 if ! kill -0 "$sim_pid" 2>/dev/null; then

@@ -17,7 +17,7 @@ const char *const HELP =
     "OK commands: status | get ID... | set ID VALUE [ID VALUE]... | key CODE [held] | encoder N DELTA | "
     "panel CONTROL VALUE | lamps | lamp BIT | lock on|off | scene call|save N | scene name N [TEXT] | "
     "scene word N ID | strip N [TEXT] | devname [TEXT] | setting KEY [VALUE] | password reset | "
-    "usb plug [DIR|demo] | usb pull | usbaudio plug|pull | bt connect|disconnect | media | "
+    "usb plug [DIR|demo|library [F N]] | usb pull | usbaudio plug|pull | bt connect|disconnect | media | "
     "media play|pause|toggle|next|prev|repeat|record|udisk|recorder|bluetooth|usbaudio|digital N|item ID | "
     "wifi | wifi set NAME|NAME... | meters live|fixed DB | fault | fault drop|drop-in|dup|corrupt PCT | "
     "fault delay MS [PCT] | fault mute on|off | fault seed N | fault clear | peers | save | reset | quit";
@@ -338,14 +338,20 @@ std::string sim_control_exec(sim_server *s, const std::string &line) {
             std::string what = a.size() == 2 ? "demo" : rest_after(line, 2);
             sim_disk disk;
             std::string why;
-            if (what == "demo")
+            long folders = SIM_LIBRARY_FOLDERS, songs = SIM_LIBRARY_SONGS;
+            if (what == "demo") {
                 sim_disk_demo(&disk);
-            else if (!sim_disk_from_dir(&disk, what, &why))
+            } else if (a[2] == "library" && (a.size() == 3 || a.size() == 5)) {
+                if (a.size() == 5 && (!number(a[3], 1, SIM_LIBRARY_MAX_FOLDERS, &folders) ||
+                                      !number(a[4], 0, SIM_LIBRARY_MAX_SONGS, &songs)))
+                    return err("usage: usb plug library [FOLDERS SONGS]");
+                sim_disk_library(&disk, int(folders), int(songs));
+            } else if (!sim_disk_from_dir(&disk, what, &why))
                 return err(escaped(why));
             sim_media_plug(&e->media, std::move(disk));
             return ok(std::to_string(e->media.disk.songs.size()) + " songs");
         }
-        return err("usage: usb plug [DIR|demo] | usb pull");
+        return err("usage: usb plug [DIR|demo|library [FOLDERS SONGS]] | usb pull");
     }
     if (c == "usbaudio") {
         if (a.size() != 2 || (a[1] != "plug" && a[1] != "pull")) return err("usage: usbaudio plug|pull");

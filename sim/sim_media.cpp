@@ -280,6 +280,44 @@ void sim_disk_demo(sim_disk *disk) {
     sim_disk_index(disk);
 }
 
+void sim_disk_library(sim_disk *disk, int folders, int songs) {
+    reset_tree(disk, "library");
+    folders = std::clamp(folders, 1, SIM_LIBRARY_MAX_FOLDERS);
+    songs = std::clamp(songs, 0, SIM_LIBRARY_MAX_SONGS);
+    static const char *const genres[] = {"Pop",  "Rock",       "Jazz", "Classical",
+                                         "Folk", "Electronic", "Live", "Soundtrack"};
+    static const char *const words[] = {"Morning",  "River",  "Neon",   "Quiet", "Golden",  "Paper",
+                                        "Northern", "Velvet", "Summer", "Echo",  "Harbour", "Midnight",
+                                        "Silver",   "Open",   "Last",   "Wild"};
+    static const char *const exts[] = {"", "mp3", "wav", "wma", "ape", "flac"};
+    // Albums in genre folders, ten albums a genre, so that the walk goes two folders deep.
+    const int genre_count = (folders + 9) / 10;
+    std::vector<int> genre_nodes;
+    for (int g = 0; g < genre_count; g++) {
+        char name[48];
+        snprintf(name, sizeof name, "%02d %s", g + 1, genres[g % 8]);
+        genre_nodes.push_back(sim_disk_add(disk, 0, name, true, 0, 0));
+    }
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int f = 0; f < folders; f++) {
+        char name[48];
+        snprintf(name, sizeof name, "Album %03d %s", f + 1, words[f % 16]);
+        int album = sim_disk_add(disk, genre_nodes[size_t(f / 10)], name, true, 0, 0);
+        int in_album = songs / folders + (f < songs % folders ? 1 : 0);
+        for (int k = 0; k < in_album; k++) {
+            uint8_t fmt = uint8_t(1 + (next() % 10 < 6 ? 0 : next() % 5));
+            char song[96];
+            snprintf(song, sizeof song, "%s %s.%s", words[next() % 16], words[(k + f) % 16], exts[fmt]);
+            sim_disk_add(disk, album, song, false, 90 + next() % 300, fmt);
+        }
+    }
+    sim_disk_index(disk);
+}
+
 bool sim_disk_from_dir(sim_disk *disk, const std::string &path, std::string *why) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {

@@ -46,6 +46,11 @@ struct sim_disk {
 };
 
 void sim_disk_demo(sim_disk *disk);
+// A generated library: albums of songs in genre folders (ten albums a genre), the songs spread
+// evenly over the albums; the same arguments give the same disk.
+constexpr int SIM_LIBRARY_FOLDERS = 24, SIM_LIBRARY_SONGS = 360;
+constexpr int SIM_LIBRARY_MAX_FOLDERS = 1000, SIM_LIBRARY_MAX_SONGS = 15000;
+void sim_disk_library(sim_disk *disk, int folders = SIM_LIBRARY_FOLDERS, int songs = SIM_LIBRARY_SONGS);
 // Reads a folder tree (audio files by extension; hidden entries and links are skipped).
 bool sim_disk_from_dir(sim_disk *disk, const std::string &path, std::string *why);
 int sim_disk_add(sim_disk *disk, int parent, const std::string &name, bool dir, uint32_t duration_s,

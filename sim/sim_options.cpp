@@ -54,7 +54,9 @@ const char *sim_options_usage() {
            "  --fw-ver TEXT        FW_VER (default 1.0.0-sim)\n"
            "  --fw-build TEXT      FW_BUILD (default ktm20-sim)\n"
            "Media player:\n"
-           "  --media DIR|demo     contents of the USB disk (default: a built-in demo tree)\n"
+           "  --media DIR|demo|library\n"
+           "                       contents of the USB disk (default: a built-in demo tree; library:\n"
+           "                       360 generated songs in 24 albums)\n"
            "  --no-disk            start with the USB disk pulled\n"
            "Other:\n"
            "  --restart-ms N       silence after a factory reset, as the mixer restarts (default 0)\n"
@@ -146,7 +148,7 @@ sim_parse_result sim_options_parse(int argc, char **argv, sim_options *opt, std:
             (a == "--fw-ver" ? opt->config.fw_ver : opt->config.fw_build) = v;
         } else if (a == "--media") {
             const char *v = need("folder");
-            if (!v || !*v) return fail("--media needs a folder or \"demo\"");
+            if (!v || !*v) return fail("--media needs a folder, \"demo\" or \"library\"");
             opt->media = v;
         } else if (a == "--no-disk") {
             opt->disk = false;

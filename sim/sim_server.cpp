@@ -434,6 +434,8 @@ bool sim_server_open(sim_server *s, const sim_options &opt, std::string *error) 
         sim_disk disk;
         if (opt.media == "demo") {
             sim_disk_demo(&disk);
+        } else if (opt.media == "library") {
+            sim_disk_library(&disk);
         } else if (!sim_disk_from_dir(&disk, opt.media, error)) {
             return false;
         }

@@ -24,6 +24,7 @@
 #include "pages/network_page.h"
 #include "pages/output_page.h"
 #include "pages/pages.h"
+#include "pages/player_page.h"
 #include "platform/asset.h"
 #include "platform/hostinfo.h"
 #include "platform/settings.h"
@@ -198,6 +199,7 @@ void app_hooks_install() {
     supervision_hooks.loading_overlay_show = loading_overlay_show;
     supervision_hooks.nav_bar_set_online = hook_nav_bar_online;
     supervision_hooks.device_list_is_open = device_list_is_open;
+    player_page_install();
 }
 
 void app_build_ui() {

@@ -4,9 +4,11 @@
 #include "app/loading_overlay.h"
 #include "model/app_state.h"
 #include "model/dispatch.h"
+#include "model/media_client.h"
 #include "pages/efx_page.h"
 #include "pages/input_page.h"
 #include "pages/output_page.h"
+#include "pages/player_page.h"
 #include "pages/setting_page.h"
 #include "platform/tick.h"
 #include "system/device_list.h"
@@ -55,6 +57,7 @@ struct tour_state {
     int32_t current = PAGE_COUNT;
     const char *dialog = nullptr; // the dialog in the picture, null for a page alone
     int saved = 0;
+    int player_stage = 0; // the media player's own steps, see player_step
 };
 
 tour_state g_tour;
@@ -137,12 +140,12 @@ bool tour_read_settled() {
     return link_was_online && read_finished_reported && !resync_scheduled() && !loading_overlay_get();
 }
 
-void save_picture() {
+void save_picture(const char *suffix = "") {
     Display *d = disp_get_default();
     const page_ops *ops = has_page(g_tour.current) ? page_table[g_tour.current] : nullptr;
     if (!d || !ops || !ops->name) return;
     const char *name = g_tour.dialog ? g_tour.dialog : ops->name;
-    QString path = g_tour.dir + "/" + QString::fromUtf8(name) + ".png";
+    QString path = g_tour.dir + "/" + QString::fromUtf8(name) + QString::fromUtf8(suffix) + ".png";
     // The drawing surface whole, also where a small screen clips the window.
     if (d->grab().toImage().save(path, "PNG"))
         ++g_tour.saved;
@@ -155,6 +158,42 @@ void finish() {
     std::fflush(stdout);
     g_tour.phase = TOUR_DONE;
     quit_requested = true;
+}
+
+// The media player is pictured with its library scanned and a song playing, then in its recorder
+// and Bluetooth views. Returns true while it has more to do.
+bool player_step() {
+    const uint32_t waited = tick_get() - g_tour.since;
+    switch (g_tour.player_stage) {
+    case 0: // the scan that the page started on show
+        if ((media_scanning() ||
+             (media_device_state() == MEDIA_DEVICE_UDISK && media_song_count_found() == 0)) &&
+            waited < TOUR_PLAYER_SCAN_MS)
+            return true;
+        if (media_device_state() == MEDIA_DEVICE_UDISK && media_player_state() != MEDIA_PLAYER_PLAYING)
+            media_play();
+        break;
+    case 1: // a few seconds of playing, so that the position and the turntable move
+        if (waited < TOUR_PLAYER_PLAY_MS) return true;
+        save_picture();
+        ui_switch_page(PAGE_PLAYER, MEDIA_SOURCE_RECORDER);
+        break;
+    case 2: // past the source-follow hold, so that the picture shows what the mixer reports
+        if (waited < PLAYER_FOLLOW_HOLD_MS + 500) return true;
+        save_picture("_recorder");
+        ui_switch_page(PAGE_PLAYER, MEDIA_SOURCE_BLUETOOTH);
+        break;
+    case 3:
+        if (waited < PLAYER_FOLLOW_HOLD_MS + 500) return true;
+        save_picture("_bluetooth");
+        ui_switch_page(PAGE_PLAYER, MEDIA_SOURCE_UDISK);
+        return false;
+    default:
+        return false;
+    }
+    ++g_tour.player_stage;
+    g_tour.since = tick_get();
+    return true;
 }
 
 } // namespace
@@ -195,7 +234,11 @@ void tour_poll() {
         return;
     case TOUR_SETTLE:
         if (tick_get() - g_tour.since < TOUR_SETTLE_MS) return;
-        save_picture();
+        if (g_tour.current == PAGE_PLAYER && !g_tour.dialog) {
+            if (player_step()) return;
+        } else {
+            save_picture();
+        }
         if (!show_next()) return finish();
         g_tour.since = tick_get();
         return;

@@ -10,6 +10,7 @@
 #include "link/frame.h"
 #include "model/app_state.h"
 #include "model/engine_slots.h"
+#include "model/param.h"
 #include "platform/byte_order.h"
 #include "platform/tick.h"
 #include "platform/utf8.h"
@@ -72,18 +73,41 @@ media_state_rec g_media;
 // ---------------------------------------------------------------------------------------------
 // Logging
 
-void media_log(int level, const char *format, ...) {
-    if (media_log_level <= level) return;
+static void media_vprint(const char *format, va_list ap) {
     char line[512];
-    va_list ap;
-    va_start(ap, format);
     int n = vsnprintf(line, sizeof line, format, ap);
-    va_end(ap);
     if (n < 0) return;
     size_t len = strnlen(line, sizeof line);
     fputs(line, stdout);
     if (len == 0 || line[len - 1] != '\n') fputc('\n', stdout);
     fflush(stdout);
+}
+
+void media_log(int level, const char *format, ...) {
+    if (media_log_level <= level) return;
+    va_list ap;
+    va_start(ap, format);
+    media_vprint(format, ap);
+    va_end(ap);
+}
+
+void media_print(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    media_vprint(format, ap);
+    va_end(ap);
+}
+
+bool media_player_available() {
+    if (param_get(MEDIA_CLAIM_WORD) == 0) return true;
+    const uint16_t owner = param_get(MEDIA_OWNER_WORDS);
+    if ((owner & 0x8000) == 0) return true;
+    if ((owner & 0x7FFF) != (param_get(MEDIA_OWN_WORDS) & 0x7FFF)) return false;
+    for (ParamId k = 1; k < 4; ++k)
+        if (param_get(static_cast<ParamId>(MEDIA_OWNER_WORDS + k)) !=
+            param_get(static_cast<ParamId>(MEDIA_OWN_WORDS + k)))
+            return false;
+    return true;
 }
 
 const char *media_source_name(uint8_t source) {
@@ -587,7 +611,8 @@ void media_on_status_frame(const uint8_t *frame, size_t total_length) {
     }
     if (kind == 0x80) {
         if (g_media.events.on_position)
-            g_media.events.on_position(frame[4], frame[5], frame[6], be32_get(frame + 7), be32_get(frame + 11));
+            g_media.events.on_position(frame[4], frame[5], frame[6], be32_get(frame + 7),
+                                       be32_get(frame + 11));
         return;
     }
     if (kind & 0x80) return;

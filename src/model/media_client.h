@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/param.h"
+
 // Client of the mixer's media player (USB disk, recorder, Bluetooth, USB audio, digital inputs):
 // media command frames out (cmd 114), status frames in (cmd 113) turned into a small state model
 // and events, and a depth-first walk of the disk's folders that reports every song. No widgets;
@@ -151,6 +153,18 @@ void media_send(const uint8_t *payload, size_t length);
 // "[INFO]" lines above 2. A text without a trailing newline gets one.
 enum : int { MEDIA_LOG_ERROR = 0, MEDIA_LOG_WARNING = 1, MEDIA_LOG_INFO = 2 };
 void media_log(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// The same line whatever the log level (the player page's event lines).
+void media_print(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Ownership of the mixer's player among the interfaces connected to it: 2270-2273 name the
+// holder (bit 15 of the first set while someone holds it), 2274-2277 are this interface's own
+// words as the mixer reads them to it, 2278 is the claim (1 take or keep, 0 release).
+constexpr ParamId MEDIA_OWNER_WORDS = 2270;
+constexpr ParamId MEDIA_OWN_WORDS = 2274;
+constexpr ParamId MEDIA_CLAIM_WORD = 2278;
+// The player belongs to this interface: nobody claims it, nobody holds it, or the holder's words
+// are this interface's (the first word compared in its low 15 bits).
+bool media_player_available();
 
 // Names for logging and display.
 const char *media_source_name(uint8_t source); // "none", "sd card", ..., "unknown"

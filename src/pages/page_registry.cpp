@@ -1,3 +1,6 @@
+#include "pages/efx_page.h"
+#include "pages/input_page.h"
+#include "pages/output_page.h"
 #include "pages/pages.h"
 
 void page_ops_register_all() {
@@ -8,4 +11,11 @@ void page_ops_register_all() {
     };
     for (const page_ops *ops : ALL)
         page_ops_register(ops);
+}
+
+int pages_shown_index(int32_t page_id) {
+    if (page_id == PAGE_INPUT) return input_page_entered() ? input_page_current_strip() : -1;
+    if (page_id == PAGE_OUTPUT) return output_page_entered() ? output_page_current_bus() : -1;
+    if (page_id == PAGE_EFX) return efx_page_entered() ? efx_page_current_unit() : -1;
+    return -1;
 }

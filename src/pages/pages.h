@@ -1,6 +1,6 @@
 #pragma once
-// The page_ops record of every page, each defined by its page's module. Pages whose modules do
-// not exist yet are placeholders that show their name (pages/page_placeholders.cpp).
+// The page_ops record of every page, each defined by its page's module; the registry
+// (pages/page_registry.cpp) lists them.
 #include "system/page_manager.h"
 
 extern const page_ops page_home_ops;

@@ -111,10 +111,11 @@ TEST_F(Program, the_tour_saves_one_picture_per_page_and_per_picker_and_quits_wit
     std::set<std::string> names;
     for (const QString &f : files)
         names.insert(f.toStdString());
-    std::set<std::string> expected = {"home.png",     "home_layer.png", "input.png",        "output.png",
-                                      "efx.png",      "player.png",     "setting.png",      "set_mode.png",
-                                      "set_copy.png", "network.png",    "set_lang.png",     "set_sys.png",
-                                      "charts.png",   "outcomp.png",    "efx_programs.png", "efx_types.png"};
+    std::set<std::string> expected = {
+        "home.png",           "home_layer.png",       "input.png",        "output.png",    "efx.png",
+        "player.png",         "setting.png",          "set_mode.png",     "set_copy.png",  "network.png",
+        "set_lang.png",       "set_sys.png",          "charts.png",       "outcomp.png",   "efx_programs.png",
+        "efx_types.png",      "player_recorder.png",  "player_bluetooth.png"};
     EXPECT_EQ(names, expected);
     for (const QString &f : files) {
         QImage img(QString::fromStdString(shots) + "/" + f);
@@ -139,8 +140,8 @@ TEST_F(Program, a_tour_without_a_mixer_still_visits_every_page_after_10_s) {
     std::string shots = dir.path() + "/shots";
     ASSERT_TRUE(run({"-tour", shots, "-gbar", "0"}));
     EXPECT_EQ(app.wait_exit(60000), 0) << app.output();
-    // Every page and the effects page's two pickers.
-    EXPECT_EQ(QDir(QString::fromStdString(shots)).entryList({"*.png"}, QDir::Files).size(), 16);
+    // Every page, the effects page's two pickers and the player's recorder and Bluetooth views.
+    EXPECT_EQ(QDir(QString::fromStdString(shots)).entryList({"*.png"}, QDir::Files).size(), 18);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(e2e::clock::now() - app.started());
     EXPECT_GE(ms.count(), 10000);
 }

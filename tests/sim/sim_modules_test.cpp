@@ -290,6 +290,37 @@ TEST(SimMedia, the_demo_disk_lists_folder_files_before_descending) {
     EXPECT_EQ(d.by_id.size(), d.nodes.size()); // ids are unique
 }
 
+TEST(SimMedia, a_generated_library_spreads_its_songs_over_albums_in_genre_folders) {
+    struct row {
+        int folders, songs;
+    } rows[] = {{24, 360}, {200, 5000}, {7, 10}, {3, 0}};
+    for (const row &c : rows) {
+        sim_disk d;
+        sim_disk_library(&d, c.folders, c.songs);
+        EXPECT_EQ(d.songs.size(), size_t(c.songs)) << c.folders;
+        int albums = 0;
+        size_t fewest = SIZE_MAX, most = 0;
+        for (const sim_disk_node &n : d.nodes) {
+            if (!n.dir || n.parent <= 0) continue;
+            ++albums;
+            EXPECT_EQ(d.nodes[size_t(n.parent)].parent, 0) << n.name; // album in a genre in the root
+            fewest = std::min(fewest, n.children.size());
+            most = std::max(most, n.children.size());
+            for (int k : n.children) {
+                EXPECT_FALSE(d.nodes[size_t(k)].dir);
+                EXPECT_NE(sim_media_format_of(d.nodes[size_t(k)].name), 0) << d.nodes[size_t(k)].name;
+            }
+        }
+        EXPECT_EQ(albums, c.folders);
+        EXPECT_LE(most - fewest, 1u);
+        EXPECT_EQ(d.by_id.size(), d.nodes.size());
+    }
+    sim_disk a, b;
+    sim_disk_library(&a, 24, 360);
+    sim_disk_library(&b, 24, 360);
+    EXPECT_EQ(a.nodes.back().name, b.nodes.back().name); // the same disk every time
+}
+
 TEST(SimMedia, a_folder_tree_is_read_with_audio_files_only_sorted_folders_first) {
     temp_dir dir;
     std::filesystem::create_directories(dir.path / "b-folder" / "inner");
