@@ -110,8 +110,10 @@ void name_typed(Obj *, uint16_t id, uint8_t, void *user_data, const char *text) 
     if (!n || id < NAME_ENTRY_ID || !strip_of_number(id - NAME_ENTRY_ID, &strip) || strip.group != n->group)
         return;
     const std::string name = text && text[0] ? std::string(text) : default_name(strip.group, strip.index);
-    if (n->index && *n->index == strip.index) channel_page_show_name(n->strip, name.c_str());
-    strip_name_set(name_slot(strip.group, strip.index), name.c_str());
+    const int slot = name_slot(strip.group, strip.index);
+    strip_name_set(slot, name.c_str());
+    // The store keeps a bounded name; the button shows what the mixer will hold.
+    if (n->index && *n->index == strip.index) channel_page_show_name(n->strip, strip_names[slot]);
 }
 
 } // namespace
@@ -228,4 +230,25 @@ void channel_page_on_strip_name(const channel_page_namer *n, int slot, const cha
         channel_page_show_name(n->strip, text);
     else
         channel_page_show_name(n->strip, default_name(n->group, *n->index).c_str());
+}
+
+bool channel_page_strip_event(channel_page_namer *n, Obj *strip, int code) {
+    if (!n || !n->index) return false;
+    const int index = *n->index;
+    switch (code) {
+    case STRIP_EV_MUTE:
+        strip_set_mute(n->group, index, channel_strip_get_mute(strip), true);
+        return true;
+    case STRIP_EV_SOLO:
+        strip_set_solo(n->group, index, channel_strip_get_solo(strip), true);
+        return true;
+    case STRIP_EV_LEVEL:
+        strip_set_level(n->group, index, fader_get_value(channel_strip_get_fader(strip)), false);
+        return true;
+    case STRIP_EV_NAME:
+        channel_page_rename(n);
+        return true;
+    default:
+        return false;
+    }
 }

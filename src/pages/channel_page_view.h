@@ -54,5 +54,8 @@ void channel_page_show_strip_name(const channel_page_namer *n);
 // text (empty: the default name) is written to the strip's name slot, and shown while the page
 // still shows that strip.
 void channel_page_rename(channel_page_namer *n);
+// The channel strip's events every channel page handles alike: mute, solo and the fader write the
+// strip's words, a tap on the name opens the rename. false for any other event (the page's own).
+bool channel_page_strip_event(channel_page_namer *n, lvq::Obj *strip, int code);
 // A name from the mixer: shown when slot is the current strip's name slot (empty: the default).
 void channel_page_on_strip_name(const channel_page_namer *n, int slot, const char *text);

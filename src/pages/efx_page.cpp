@@ -147,41 +147,17 @@ void type_picker_asked(Event *) {
 
 void strip_event(Obj *strip, int code, void *cb_data) {
     efx_rec *r = static_cast<efx_rec *>(cb_data);
-    if (!r || r != g_page) return;
-    switch (code) {
-    case STRIP_EV_MUTE:
-        strip_set_mute(STRIP_GROUP_EFFECT, r->unit, channel_strip_get_mute(strip), true);
-        break;
-    case STRIP_EV_SOLO:
-        strip_set_solo(STRIP_GROUP_EFFECT, r->unit, channel_strip_get_solo(strip), true);
-        break;
-    case STRIP_EV_LEVEL:
-        strip_set_level(STRIP_GROUP_EFFECT, r->unit, fader_get_value(channel_strip_get_fader(strip)), false);
-        break;
-    case STRIP_EV_NAME:
-        channel_page_rename(&r->namer);
-        break;
-    default:
-        break;
-    }
+    if (r && r == g_page) channel_page_strip_event(&r->namer, strip, code);
 }
 
 // ---- meters ----
 
 void meter_request_tick(Timer *) {
-    efx_rec *r = g_page;
-    if (!r || !strip_meter_active()) return;
-    const meter_ref m = meter_word(STRIP_GROUP_EFFECT, r->unit);
-    if (m.word >= 0) param_request_read(static_cast<ParamId>(m.word));
+    if (g_page && strip_meter_active()) strip_meter_request(STRIP_GROUP_EFFECT, g_page->unit);
 }
 
 void meter_display_tick(Timer *) {
-    efx_rec *r = g_page;
-    if (!r || !strip_meter_active()) return;
-    int8_t bytes[2];
-    if (!strip_meter_bytes(STRIP_GROUP_EFFECT, r->unit, bytes)) return;
-    Obj *s = r->strip_obj;
-    channel_strip_set_meter_level(s, 0, strip_meter_next(channel_strip_get_meter_level(s, 0), bytes[0]));
+    if (g_page && strip_meter_active()) strip_meter_show(g_page->strip_obj, STRIP_GROUP_EFFECT, g_page->unit);
 }
 
 // ---- creation ----

@@ -105,13 +105,8 @@ void send_long_pressed(Event *e) {
 void strip_event(Obj *strip, int code, void *cb_data) {
     input_rec *r = static_cast<input_rec *>(cb_data);
     if (!r || r != g_page) return;
+    if (channel_page_strip_event(&r->namer, strip, code)) return;
     switch (code) {
-    case STRIP_EV_MUTE:
-        strip_set_mute(STRIP_GROUP_INPUT, r->strip, channel_strip_get_mute(strip), true);
-        break;
-    case STRIP_EV_SOLO:
-        strip_set_solo(STRIP_GROUP_INPUT, r->strip, channel_strip_get_solo(strip), true);
-        break;
     case STRIP_EV_PHANTOM:
         param_set_notify(word_of(r->strip, IN_PHANTOM), channel_strip_get_phantom(strip) ? 1 : 0);
         break;
@@ -120,12 +115,6 @@ void strip_event(Obj *strip, int code, void *cb_data) {
         param_set_notify(word_of(r->strip, IN_PAN), static_cast<uint16_t>(w));
         break;
     }
-    case STRIP_EV_LEVEL:
-        strip_set_level(STRIP_GROUP_INPUT, r->strip, fader_get_value(channel_strip_get_fader(strip)), false);
-        break;
-    case STRIP_EV_NAME:
-        channel_page_rename(&r->namer);
-        break;
     default:
         break;
     }
@@ -134,26 +123,11 @@ void strip_event(Obj *strip, int code, void *cb_data) {
 // ---- meters ----
 
 void meter_request_tick(Timer *) {
-    input_rec *r = g_page;
-    if (!r || !strip_meter_active()) return;
-    const meter_ref m = meter_word(STRIP_GROUP_INPUT, r->strip);
-    if (m.word >= 0) param_request_read(static_cast<ParamId>(m.word));
-    // The mirrored pair's meter is shown with its source's.
-    if (r->strip == STEREO_MIRROR_FROM) {
-        const meter_ref pair = meter_word(STRIP_GROUP_INPUT, STEREO_MIRROR_TO);
-        if (pair.word >= 0 && pair.word != m.word) param_request_read(static_cast<ParamId>(pair.word));
-    }
+    if (g_page && strip_meter_active()) strip_meter_request(STRIP_GROUP_INPUT, g_page->strip);
 }
 
 void meter_display_tick(Timer *) {
-    input_rec *r = g_page;
-    if (!r || !strip_meter_active()) return;
-    int8_t bytes[2];
-    if (!strip_meter_bytes(STRIP_GROUP_INPUT, r->strip, bytes)) return;
-    Obj *s = r->strip_obj;
-    channel_strip_set_meter_level(s, 0, strip_meter_next(channel_strip_get_meter_level(s, 0), bytes[0]));
-    if (stereo_left(r))
-        channel_strip_set_meter_level(s, 1, strip_meter_next(channel_strip_get_meter_level(s, 1), bytes[1]));
+    if (g_page && strip_meter_active()) strip_meter_show(g_page->strip_obj, STRIP_GROUP_INPUT, g_page->strip);
 }
 
 // ---- creation ----

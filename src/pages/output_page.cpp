@@ -9,7 +9,6 @@
 #include "pages/output_page_p.h"
 #include "pages/step_controls.h"
 #include "pages/strip_meter.h"
-#include "pages/strip_name_entry.h"
 #include "values/names.h"
 #include "values/value_conv.h"
 #include "values/value_text.h"
@@ -33,10 +32,6 @@ output_rec *g_page = nullptr;
 
 ParamId word_of(int bus, int slot) {
     return param_strip_word(STRIP_GROUP_OUTPUT, bus, slot);
-}
-
-bool stereo_left(const output_rec *r) {
-    return is_stereo_left(STRIP_GROUP_OUTPUT, r->bus);
 }
 
 ParamId control_word(void *page, const Obj *, int slot) {
@@ -98,50 +93,19 @@ void arrow_clicked(Event *e) {
 
 // ---- the channel strip ----
 
-void show_renamed(int group, int index, const char *name) {
-    output_rec *r = g_page;
-    if (r && group == STRIP_GROUP_OUTPUT && index == r->bus) channel_strip_set_name(r->strip_obj, name);
-}
-
 void strip_event(Obj *strip, int code, void *cb_data) {
     output_rec *r = static_cast<output_rec *>(cb_data);
-    if (!r || r != g_page) return;
-    switch (code) {
-    case STRIP_EV_MUTE:
-        strip_set_mute(STRIP_GROUP_OUTPUT, r->bus, channel_strip_get_mute(strip), true);
-        break;
-    case STRIP_EV_SOLO:
-        strip_set_solo(STRIP_GROUP_OUTPUT, r->bus, channel_strip_get_solo(strip), true);
-        break;
-    case STRIP_EV_LEVEL:
-        strip_set_level(STRIP_GROUP_OUTPUT, r->bus, fader_get_value(channel_strip_get_fader(strip)), false);
-        break;
-    case STRIP_EV_NAME:
-        strip_name_entry_open(channel_strip_get_name_button(strip), STRIP_GROUP_OUTPUT, r->bus, show_renamed);
-        break;
-    default:
-        break;
-    }
+    if (r && r == g_page) channel_page_strip_event(&r->namer, strip, code);
 }
 
 // ---- meters ----
 
 void meter_request_tick(Timer *) {
-    output_rec *r = g_page;
-    if (!r || !strip_meter_active()) return;
-    const meter_ref m = meter_word(STRIP_GROUP_OUTPUT, r->bus);
-    if (m.word >= 0) param_request_read(static_cast<ParamId>(m.word));
+    if (g_page && strip_meter_active()) strip_meter_request(STRIP_GROUP_OUTPUT, g_page->bus);
 }
 
 void meter_display_tick(Timer *) {
-    output_rec *r = g_page;
-    if (!r || !strip_meter_active()) return;
-    int8_t bytes[2];
-    if (!strip_meter_bytes(STRIP_GROUP_OUTPUT, r->bus, bytes)) return;
-    Obj *s = r->strip_obj;
-    channel_strip_set_meter_level(s, 0, strip_meter_next(channel_strip_get_meter_level(s, 0), bytes[0]));
-    if (stereo_left(r))
-        channel_strip_set_meter_level(s, 1, strip_meter_next(channel_strip_get_meter_level(s, 1), bytes[1]));
+    if (g_page && strip_meter_active()) strip_meter_show(g_page->strip_obj, STRIP_GROUP_OUTPUT, g_page->bus);
 }
 
 // ---- creation ----
@@ -187,6 +151,7 @@ void output_create(Obj *container, int32_t) {
     eq_section_init(&r->eq, STRIP_GROUP_OUTPUT, &r->bus, &r->steps);
     obj_add_event_cb(container, page_deleted, LV_EVENT_DELETE, r);
     output_view_build(r, container);
+    r->namer = {r->strip_obj, STRIP_GROUP_OUTPUT, &r->bus};
     add_handlers(r);
 }
 
@@ -221,7 +186,7 @@ int output_enter(Obj *container, int32_t argument) {
     // The look follows the bus before its words arrive, so that they land on the right meters.
     output_view_show_bus(r, r->bus);
     channel_strip_set_top_text(r->strip_obj, channel_name(STRIP_GROUP_OUTPUT, r->bus).c_str());
-    channel_strip_set_name(r->strip_obj, strip_shown_name(STRIP_GROUP_OUTPUT, r->bus).c_str());
+    channel_page_show_strip_name(&r->namer);
     output_view_apply_texts(r);
 
     const ParamId first = word_of(r->bus, 0);
@@ -295,11 +260,7 @@ void output_on_param(Obj *container, ParamId id, uint16_t word, uint8_t origin) 
 
 void output_on_strip_name(Obj *container, int slot, const char *text) {
     output_rec *r = container ? static_cast<output_rec *>(container->user_data) : nullptr;
-    if (!r || slot != name_slot(STRIP_GROUP_OUTPUT, r->bus)) return;
-    if (text && text[0])
-        channel_strip_set_name(r->strip_obj, text);
-    else
-        channel_strip_set_name(r->strip_obj, channel_name(STRIP_GROUP_OUTPUT, r->bus).c_str());
+    if (r) channel_page_on_strip_name(&r->namer, slot, text);
 }
 
 // ---- the headphone popup ----

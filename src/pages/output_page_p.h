@@ -2,6 +2,7 @@
 // The output page's record, shared by its behaviour (output_page.cpp: the page slots, the events,
 // what a word shows, the headphone popup) and its widget tree (output_page_view.cpp: the objects,
 // their look and their texts).
+#include "pages/channel_page_view.h"
 #include "pages/eq_section.h"
 #include "pages/output_page.h"
 #include "pages/step_controls.h"
@@ -15,6 +16,7 @@ struct output_rec {
     bool entered = false;
     eq_section eq;
     lvq::Obj *strip_obj = nullptr;
+    channel_page_namer namer;
     lvq::Obj *back = nullptr;
     lvq::Obj *band_row = nullptr;
     lvq::Obj *arrow_box = nullptr, *arrow_left = nullptr, *arrow_right = nullptr;

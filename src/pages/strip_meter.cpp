@@ -1,6 +1,7 @@
 #include "pages/strip_meter.h"
 
 #include "model/app_state.h"
+#include "model/commands.h"
 #include "model/dispatch.h"
 #include "model/param.h"
 #include "values/names.h"
@@ -56,4 +57,21 @@ void strip_pan_selectable(lvq::Obj *strip) {
     obj_set_style_shadow_width(pan, 12, glow);
     obj_set_style_shadow_spread(pan, 5, glow);
     obj_set_style_shadow_opa(pan, LV_OPA_60, glow);
+}
+
+void strip_meter_request(int group, int index) {
+    const meter_ref m = meter_word(group, index);
+    if (m.word >= 0) param_request_read(static_cast<ParamId>(m.word));
+    if (group == STRIP_GROUP_INPUT && index == STEREO_MIRROR_FROM) {
+        const meter_ref pair = meter_word(STRIP_GROUP_INPUT, STEREO_MIRROR_TO);
+        if (pair.word >= 0 && pair.word != m.word) param_request_read(static_cast<ParamId>(pair.word));
+    }
+}
+
+void strip_meter_show(lvq::Obj *s, int group, int index) {
+    int8_t bytes[2];
+    if (!s || !strip_meter_bytes(group, index, bytes)) return;
+    channel_strip_set_meter_level(s, 0, strip_meter_next(channel_strip_get_meter_level(s, 0), bytes[0]));
+    if (is_stereo_left(group, index))
+        channel_strip_set_meter_level(s, 1, strip_meter_next(channel_strip_get_meter_level(s, 1), bytes[1]));
 }

@@ -35,6 +35,13 @@ bool strip_meter_bytes(int group, int index, int8_t bytes[2]);
 // The next value of a bar showing `current` for a meter byte.
 int32_t strip_meter_next(int32_t current, int8_t byte);
 
+// Asks the mixer for the meter word a page showing the strip polls (input strip 12 also its
+// mirror's, see strip_meter_bytes).
+void strip_meter_request(int group, int index);
+// Moves the bars of a channel strip widget showing the strip toward its meter bytes: the second bar
+// only for the left member of a stereo pair.
+void strip_meter_show(lvq::Obj *channel_strip, int group, int index);
+
 // A page's two meter timers: one asks the mixer for meter words, one moves the bars.
 struct strip_meter_timers {
     lvq::Timer *request = nullptr;
