@@ -104,6 +104,13 @@ std::string current_name(int group, int index) {
     return user[0] ? std::string(user) : default_name(group, index);
 }
 
+void show_name(const channel_page_namer *n, const char *text) {
+    if (n->fixed_font)
+        channel_strip_set_name(n->strip, text);
+    else
+        channel_page_show_name(n->strip, text);
+}
+
 void name_typed(Obj *, uint16_t id, uint8_t, void *user_data, const char *text) {
     const channel_page_namer *n = static_cast<const channel_page_namer *>(user_data);
     strip_ref strip{};
@@ -113,7 +120,7 @@ void name_typed(Obj *, uint16_t id, uint8_t, void *user_data, const char *text) 
     const int slot = name_slot(strip.group, strip.index);
     strip_name_set(slot, name.c_str());
     // The store keeps a bounded name; the button shows what the mixer will hold.
-    if (n->index && *n->index == strip.index) channel_page_show_name(n->strip, strip_names[slot]);
+    if (n->index && *n->index == strip.index) show_name(n, strip_names[slot]);
 }
 
 } // namespace
@@ -210,8 +217,7 @@ void channel_page_show_name(Obj *strip, const char *text) {
 }
 
 void channel_page_show_strip_name(const channel_page_namer *n) {
-    if (n && n->strip && n->index)
-        channel_page_show_name(n->strip, current_name(n->group, *n->index).c_str());
+    if (n && n->strip && n->index) show_name(n, current_name(n->group, *n->index).c_str());
 }
 
 void channel_page_rename(channel_page_namer *n) {
@@ -227,9 +233,9 @@ void channel_page_rename(channel_page_namer *n) {
 void channel_page_on_strip_name(const channel_page_namer *n, int slot, const char *text) {
     if (!n || !n->strip || !n->index || slot != name_slot(n->group, *n->index)) return;
     if (text && text[0])
-        channel_page_show_name(n->strip, text);
+        show_name(n, text);
     else
-        channel_page_show_name(n->strip, default_name(n->group, *n->index).c_str());
+        show_name(n, default_name(n->group, *n->index).c_str());
 }
 
 bool channel_page_strip_event(channel_page_namer *n, Obj *strip, int code) {

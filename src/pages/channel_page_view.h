@@ -47,6 +47,8 @@ struct channel_page_namer {
     lvq::Obj *strip = nullptr;
     int group = STRIP_GROUP_NONE;
     const int *index = nullptr; // the page's current strip index
+    // The output page keeps the name's font as created; the others fit it to the line count.
+    bool fixed_font = false;
 };
 // Shows the user's name of the current strip, or its default name when it has none.
 void channel_page_show_strip_name(const channel_page_namer *n);

@@ -151,7 +151,7 @@ void output_create(Obj *container, int32_t) {
     eq_section_init(&r->eq, STRIP_GROUP_OUTPUT, &r->bus, &r->steps);
     obj_add_event_cb(container, page_deleted, LV_EVENT_DELETE, r);
     output_view_build(r, container);
-    r->namer = {r->strip_obj, STRIP_GROUP_OUTPUT, &r->bus};
+    r->namer = {r->strip_obj, STRIP_GROUP_OUTPUT, &r->bus, true};
     add_handlers(r);
 }
 
