@@ -393,6 +393,11 @@ TEST_F(ScenePage, export_starts_a_transfer_of_the_selected_scene) {
     EXPECT_EQ(reads[0][3], 9);
     select(10);
     tap(button(SCENE_BUTTON_EXPORT));
+    // The busy overlay takes those taps; the button's own handler refuses too, with scene 10
+    // selected and the click reaching it directly.
+    scene_page_select(9);
+    ASSERT_EQ(scene_page_selected(), 10);
+    event_send(button(SCENE_BUTTON_EXPORT), LV_EVENT_SHORT_CLICKED);
     // Several retransmission periods: every read still asks for scene 9, none for scene 10.
     ui_test_advance(400);
     const auto later = sent_with(CMD_XFER_READ);
