@@ -48,13 +48,16 @@ void ConnectedInterfaceTest::pass() {
     tick_fake_enable(now);
 }
 
-void ConnectedInterfaceTest::start_connected() {
-    ASSERT_TRUE(mixer.start({"--port", "0"}));
+void ConnectedInterfaceTest::start_connected(const std::vector<std::string> &sim_options) {
+    std::vector<std::string> args = {"--port", "0"};
+    args.insert(args.end(), sim_options.begin(), sim_options.end());
+    ASSERT_TRUE(mixer.start(args));
     std::string line;
     for (const std::string &l : mixer.process.lines())
         if (l.find("listening on udp 127.0.0.1:") != std::string::npos) line = l;
     ASSERT_FALSE(line.empty());
-    link_udp_set_port(static_cast<uint16_t>(std::atoi(line.c_str() + line.rfind(':') + 1)));
+    mixer_port = static_cast<uint16_t>(std::atoi(line.c_str() + line.rfind(':') + 1));
+    link_udp_set_port(mixer_port);
     app_build_ui();
     frame_set_transport_send(recording_send);
     link_set_peer(LOOPBACK);

@@ -23,13 +23,15 @@ struct ConnectedInterfaceTest : InterfaceTest {
         std::vector<uint8_t> bytes;
     };
     static std::vector<sent_frame> sent;
+    // The simulator's UDP port once started.
+    uint16_t mixer_port = 0;
 
     void SetUp() override;
     void TearDown() override;
 
-    // The simulator on a free UDP port of its own, the interface pointed at it, connected and read
-    // in full.
-    void start_connected();
+    // The simulator (with extra options) on a free UDP port of its own, the interface pointed at
+    // it, connected and read in full.
+    void start_connected(const std::vector<std::string> &sim_options = {});
     // Runs passes (5 ms of interface time each) until cond holds; false after ms of interface time
     // or 45 s of real time.
     bool loop_until(const std::function<bool()> &cond, uint32_t ms);

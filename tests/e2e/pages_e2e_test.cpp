@@ -1,7 +1,7 @@
 // The mixing pages built in this process, with the real UDP transport and dispatcher, against the
 // real simulator on its own loopback port. The interface runs on the fake clock, 5 ms per loop
 // pass, so sender ticks (every 20 ms) are counted exactly while the simulator answers in real time.
-#include "interface_fixture.h"
+#include "connected_fixture.h"
 
 #include "app/app_main.h"
 #include "app/core/supervision.h"
@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,111 +57,15 @@ using namespace lvq;
 
 namespace {
 
-constexpr uint32_t LOOPBACK = 0x7F000001;
-constexpr uint32_t PASS_MS = 5;
-
-// Every frame the interface sent, with the interface's time.
-struct sent_frame {
-    uint32_t at;
-    std::vector<uint8_t> bytes;
-};
-std::vector<sent_frame> g_sent;
-
-void recording_send(const uint8_t *bytes, size_t n) {
-    g_sent.push_back({tick_get(), std::vector<uint8_t>(bytes, bytes + n)});
-    link_send(bytes, n);
-}
-
-// The time of the first write frame (cmd 3) that carries id, or -1.
-int64_t first_write_of(ParamId id, size_t from = 0) {
-    for (size_t i = from; i < g_sent.size(); ++i) {
-        const auto &f = g_sent[i].bytes;
-        if (f.size() < 9 || f[2] != CMD_PARAM_WRITE) continue;
-        for (size_t k = 3; k + 4 <= f.size() - 2; k += 4)
-            if ((f[k] << 8 | f[k + 1]) == id) return g_sent[i].at;
-    }
-    return -1;
-}
-
-bool wrote(ParamId id) {
-    return first_write_of(id) >= 0;
-}
-
 ParamId word(int group, int index, int slot) {
     return param_strip_word(static_cast<uint8_t>(group), static_cast<uint8_t>(index),
                             static_cast<uint8_t>(slot));
 }
 
-struct PagesE2e : e2e::InterfaceTest {
-    void SetUp() override {
-        tick_fake_enable(100000);
-        InterfaceTest::SetUp();
-        g_sent.clear();
-        ui_test_set_pass(pass);
-    }
-    void TearDown() override {
-        InterfaceTest::TearDown();
-        tick_fake_disable();
-    }
-    // One loop pass without its wait, then up to one pass length of real time for the mixer's
-    // frames on the loop's semaphore, so that the interface's clock never runs ahead of the mixer.
-    static void pass() {
-        app_poll_nowait();
-        const uint32_t now = tick_get();
-        tick_fake_disable();
-        sem_wait(rx_sem.load(std::memory_order_acquire), PASS_MS);
-        tick_fake_enable(now);
-    }
-
-    // The simulator on a free UDP port of its own, the interface pointed at it, connected and
-    // read in full.
-    void start_connected() {
-        ASSERT_TRUE(mixer.start({"--port", "0"}));
-        std::string line;
-        for (const std::string &l : mixer.process.lines())
-            if (l.find("listening on udp 127.0.0.1:") != std::string::npos) line = l;
-        ASSERT_FALSE(line.empty());
-        link_udp_set_port(static_cast<uint16_t>(std::atoi(line.c_str() + line.rfind(':') + 1)));
-        app_build_ui();
-        frame_set_transport_send(recording_send);
-        link_set_peer(LOOPBACK);
-        sync_request_all();
-        supervision_start();
-        // The first read, then the full re-read that the supervision starts on the rising edge.
-        ASSERT_TRUE(loop_until([] { return link_online && resync_done && read_finished_reported; }, 60000));
-    }
-    // Runs passes (5 ms of interface time each) until cond holds; false after ms of interface time
-    // or 45 s of real time.
-    bool loop_until(const std::function<bool()> &cond, uint32_t ms) {
-        const uint32_t start = tick_get();
-        const auto deadline = e2e::clock::now() + std::chrono::seconds(45);
-        while (!cond()) {
-            if (tick_get() - start >= ms || e2e::clock::now() > deadline) return false;
-            tick_fake_advance(PASS_MS);
-            pass();
-        }
-        return true;
-    }
-    void loop_for(uint32_t ms) {
-        loop_until([] { return false; }, ms);
-    }
+struct PagesE2e : e2e::ConnectedInterfaceTest {
     void show_layer(int layer) {
         ui_switch_page(PAGE_HOME_LAYER, layer);
         loop_for(50);
-    }
-    void click(const Obj *o) {
-        const QPoint p = ui_test_center(o);
-        ui_test_press(p);
-        loop_for(40);
-        ui_test_release(p);
-        loop_for(40);
-    }
-    // The mixer's word as its control channel reports it.
-    long mixer_word(ParamId id) {
-        const std::string got = mixer.control("get " + std::to_string(id));
-        const std::string key = std::to_string(id) + "=";
-        const size_t at = got.find(key);
-        return at == std::string::npos ? -1 : std::atol(got.c_str() + at + key.size());
     }
     static QPoint knob_point(Obj *strip) {
         const Point p = dynamic_cast<Fader *>(channel_strip_get_fader(strip))->knob_center();
@@ -180,11 +85,11 @@ TEST_F(PagesE2e, a_fader_drag_reaches_the_mixer_within_two_sender_ticks_and_is_a
     ui_test_move(k - QPoint(0, 120));
     // The pass whose input read moves the fader marks the word for writing; its own dispatch may
     // already send it.
-    size_t from = g_sent.size();
+    size_t from = sent.size();
     ASSERT_TRUE(loop_until(
         [&] {
             if (pending_test(param_writes, id) || first_write_of(id, from) >= 0) return true;
-            from = g_sent.size();
+            from = sent.size();
             return false;
         },
         200));
@@ -211,7 +116,7 @@ TEST_F(PagesE2e, a_change_on_the_mixer_moves_the_fader_and_its_text_without_a_wr
     const ParamId id = word(STRIP_GROUP_INPUT, 4, 8);
     const uint16_t value =
         static_cast<uint16_t>((param_image[id] & LEVEL_FLAG_MASK) | (LEVEL_CODE_0DB - 235));
-    g_sent.clear();
+    sent.clear();
     EXPECT_EQ(mixer.control("set " + std::to_string(id) + " " + std::to_string(value)).rfind("OK", 0), 0u);
     Obj *strip = layer_page_strip(0, 4);
     ASSERT_TRUE(
@@ -242,10 +147,17 @@ TEST_F(PagesE2e, mute_and_solo_taps_reach_the_mixer) {
     click(channel_strip_get_mute_button(in1));
     ASSERT_TRUE(loop_until([mute] { return !pending_test(param_writes, mute); }, 2000));
     EXPECT_EQ(mixer_word(mute), was_muted ? 1 : 0);
+    // The monitor word starts at its default 0x8000, which is not lit; the tap switches it on with
+    // the whole word 0x84B0.
+    ASSERT_EQ(mixer_word(solo), 0x8000);
+    ASSERT_FALSE(channel_strip_get_solo(in1));
+    const size_t from = sent.size();
     click(channel_strip_get_solo_button(in1));
+    EXPECT_TRUE(channel_strip_get_solo(in1));
     ASSERT_TRUE(loop_until([solo] { return !pending_test(param_writes, solo); }, 2000));
-    EXPECT_EQ(channel_strip_get_solo(in1), mixer_word(solo) == SOLO_ON_WORD);
-    EXPECT_EQ(mixer_word(solo), param_image[solo]);
+    EXPECT_TRUE(wrote(solo, from));
+    EXPECT_EQ(mixer_word(solo), 0x84B0);
+    EXPECT_EQ(param_image[solo], 0x84B0);
 
     // An aux solo on the aux layer writes 0 dB to the monitor word and its partner.
     show_layer(1);
@@ -298,13 +210,14 @@ TEST_F(PagesE2e, strip_names_set_on_the_mixer_appear_after_a_full_read) {
     EXPECT_STREQ(label_get_text(mini_strip_name_label(home_page_strip(0))), "Kick");
     EXPECT_STREQ(label_get_text(mini_strip_name_label(home_page_strip(16))), "Wedges");
     // showing names writes none back
-    for (const sent_frame &f : g_sent)
+    for (const sent_frame &f : sent)
         EXPECT_NE(f.bytes[2], CMD_STRIP_NAME_SET);
 }
 
-// Figures, not checks: the cost of a page showing the mixer's live meters, on the real clock with
-// the program's own loop (offscreen), and the memory the process holds.
-TEST_F(PagesE2e, figures_of_the_pages_showing_live_meters) {
+// The pages follow the mixer's live meters on the real clock with the program's own loop
+// (offscreen): the meters move while the page runs. The cost and the memory the process holds are
+// printed as figures alongside.
+TEST_F(PagesE2e, the_pages_follow_live_meters_and_print_their_figures) {
     ASSERT_NO_FATAL_FAILURE(start_connected());
     EXPECT_EQ(mixer.control("meters live").rfind("OK", 0), 0u);
     tick_fake_disable();
@@ -313,19 +226,32 @@ TEST_F(PagesE2e, figures_of_the_pages_showing_live_meters) {
         getrusage(RUSAGE_SELF, &u);
         return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     };
-    auto run_real = [](uint32_t ms) {
-        const uint32_t start = tick_get();
-        while (tick_get() - start < ms)
-            app_poll();
+    // The meter levels the page shows, first strips/bars only.
+    auto levels = [](int page) {
+        std::vector<int32_t> out;
+        for (int i = 0; i < 8; ++i)
+            out.push_back(page == PAGE_HOME ? level_meter_get_value(mini_strip_bar(home_page_strip(i), 0))
+                                            : channel_strip_get_meter_level(layer_page_strip(0, i), 0));
+        return out;
     };
     for (int page : {PAGE_HOME_LAYER, PAGE_HOME}) {
         ui_switch_page(page, 0);
+        std::set<std::vector<int32_t>> seen;
+        auto run_real = [&](uint32_t ms) {
+            const uint32_t start = tick_get();
+            while (tick_get() - start < ms) {
+                app_poll();
+                seen.insert(levels(page));
+            }
+        };
         run_real(1000);
         const double c0 = cpu_seconds();
         const auto t0 = e2e::clock::now();
         run_real(5000);
         const double cpu = cpu_seconds() - c0;
         const double wall = std::chrono::duration<double>(e2e::clock::now() - t0).count();
+        // Live meters swing by many segments within a second; a page that froze shows one picture.
+        EXPECT_GT(seen.size(), 10u) << (page == PAGE_HOME ? "home page" : "fader layer page");
         std::printf("[ figure ] %s with live meters: %.1f %% of one core (%.2f s CPU in %.1f s)\n",
                     page == PAGE_HOME ? "home page" : "fader layer page", 100.0 * cpu / wall, cpu, wall);
     }
@@ -372,7 +298,7 @@ TEST_F(PagesE2e,
     const uint16_t now_on = was_on ? 0 : 1;
     const uint16_t level = static_cast<uint16_t>(value_to_word(VT_THRESHOLD, -33));
     ASSERT_NE(param_image[threshold], level);
-    g_sent.clear();
+    sent.clear();
     EXPECT_EQ(mixer
                   .control("set " + std::to_string(on) + " " + std::to_string(now_on) + " " +
                            std::to_string(threshold) + " " + std::to_string(level))

@@ -1,7 +1,7 @@
 // The media player page built in this process against the real simulator: the library scan over
 // the item stream, browsing, playing a song and its position, a pulled disk, and a second client
 // that holds the mixer's player.
-#include "interface_fixture.h"
+#include "connected_fixture.h"
 
 #include "link/frame.h"
 #include "model/media_client.h"
@@ -50,7 +50,7 @@ int seconds_of(const std::string &t) {
     return t.size() == 5 ? std::stoi(t.substr(0, 2)) * 60 + std::stoi(t.substr(3, 2)) : -1;
 }
 
-struct PlayerE2e : e2e::ConnectedTest {
+struct PlayerE2e : e2e::ConnectedInterfaceTest {
     // Taps a row of an item list (rows from the top, the list not scrolled).
     void tap_row(const char *list, int32_t i) {
         Area a;

@@ -173,11 +173,22 @@ TEST_F(ShellE2e, the_probe_finds_the_simulator_and_discovery_lists_it) {
 }
 
 TEST_F(ShellE2e, a_mixer_of_another_model_is_not_listed) {
-    ASSERT_TRUE(mixer.start({"--model", "0x21"}));
+    ASSERT_TRUE(mixer.start({"--model", "0x21", "--verbose"}));
     auto table = std::make_unique<discovery_table>();
     discovery_run(table.get());
     for (size_t i = 0; i < table->count; ++i)
         EXPECT_NE(table->entries[i].address, LOOPBACK);
+    // The mixer did hear the identity request and answered it, with its own model byte 0x21.
+    EXPECT_TRUE(mixer.process.wait_line(": 800400002568", 3000)) << mixer.process.output();
+    EXPECT_TRUE(mixer.process.wait_line("0000E00221", 3000)) << mixer.process.output();
+    // The same discovery finds a mixer of the right model at that address.
+    mixer.stop();
+    ASSERT_TRUE(mixer.start());
+    discovery_run(table.get());
+    bool found = false;
+    for (size_t i = 0; i < table->count; ++i)
+        found = found || table->entries[i].address == LOOPBACK;
+    EXPECT_TRUE(found);
 }
 
 TEST_F(ShellE2e, the_device_list_connects_to_the_mixer_it_found) {

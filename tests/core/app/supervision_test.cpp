@@ -102,14 +102,17 @@ struct Supervision : ::testing::Test {
     }
 };
 
-TEST_F(Supervision, the_first_pass_runs_at_the_next_timer_pass) {
+TEST_F(Supervision, the_first_pass_runs_at_the_next_timer_pass_and_reads_word_1_and_words_2269_to_2280) {
     supervision_start();
     sched_handler();
-    EXPECT_TRUE(pending_test(param_reads, SUPERVISION_PROBE_WORD));
-    EXPECT_TRUE(pending_test(param_reads, SUPERVISION_POLL_FIRST));
-    EXPECT_TRUE(pending_test(param_reads, SUPERVISION_POLL_LAST));
-    EXPECT_FALSE(pending_test(param_reads, SUPERVISION_POLL_LAST + 1));
-    EXPECT_FALSE(pending_test(param_reads, SUPERVISION_POLL_FIRST - 1));
+    // Exactly word 1 and words 2269..2280, nothing else.
+    std::vector<size_t> read;
+    for (size_t id = 0; id < PARAM_COUNT; ++id)
+        if (pending_test(param_reads, static_cast<ParamId>(id))) read.push_back(id);
+    std::vector<size_t> expected = {1};
+    for (size_t id = 2269; id <= 2280; ++id)
+        expected.push_back(id);
+    EXPECT_EQ(read, expected);
 }
 
 TEST_F(Supervision, polls_no_probe_word_with_a_local_service_and_no_status_words_while_the_list_is_open) {
@@ -191,7 +194,7 @@ TEST_F(Supervision, the_edge_is_exact_at_5100_ms) {
     link_online = true;
     link_was_online = true;
     link_last_rx_ms = tick_get();
-    tick_fake_advance(LINK_OFFLINE_MS - 1);
+    tick_fake_advance(5099);
     supervision_pass();
     EXPECT_TRUE(link_online);
     tick_fake_advance(1);

@@ -223,7 +223,7 @@ TEST_F(DiscoveryLoopback, the_probe_tries_three_times_and_then_gives_up) {
     r.start();
     discovery_set_port(r.port);
     EXPECT_FALSE(local_service_probe());
-    EXPECT_EQ(r.probes.load(), PROBE_ATTEMPTS);
+    EXPECT_EQ(r.probes.load(), 3);
 }
 
 TEST_F(DiscoveryLoopback, the_probe_fails_when_its_port_is_taken) {
@@ -244,7 +244,7 @@ TEST_F(DiscoveryLoopback, waiting_for_the_service_counts_three_answers) {
     r.start();
     discovery_set_port(r.port);
     EXPECT_TRUE(local_service_wait());
-    EXPECT_EQ(r.probes.load(), WAIT_ANSWERS_NEEDED);
+    EXPECT_EQ(r.probes.load(), 3);
 }
 
 TEST_F(DiscoveryLoopback, discovery_lists_each_answering_mixer_once) {

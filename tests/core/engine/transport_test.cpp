@@ -405,6 +405,8 @@ struct SerialLink : ::testing::Test {
     }
 };
 
+uint32_t pty_output_bit_rate(int fd); // pty_bit_rate.cpp
+
 TEST(SerialName, names_outside_dev_or_not_character_devices_are_refused_before_opening) {
     EXPECT_FALSE(serial_name_valid("COM8"));
     EXPECT_FALSE(serial_name_valid("/dev/"));
@@ -424,6 +426,7 @@ TEST_F(SerialLink, opens_at_128000_and_carries_bytes_both_ways) {
     link_open(app_wake);
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(out, "open serial port '" + slave + "' success!\r\n");
+    EXPECT_EQ(pty_output_bit_rate(master), 128000u);
 
     const uint8_t frame[] = {0x80, 0x05, 0x06, 0x00, 0x00, 0x13, 0xC5};
     ASSERT_EQ(::write(master, frame, sizeof frame), 7);

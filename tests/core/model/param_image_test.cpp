@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,15 +52,44 @@ TEST(ParamDefaults, spot_checks_of_the_default_image) {
               (std::vector<uint16_t>{1, 0, 78, 0, 0}));
 }
 
-TEST(ParamDefaults, whole_image_matches_its_pinned_checksum) {
-    const auto img = built_defaults();
+uint32_t image_hash(const std::vector<uint16_t> &img) {
     std::vector<uint8_t> le;
     for (uint16_t w : img) {
         le.push_back(static_cast<uint8_t>(w));
         le.push_back(static_cast<uint8_t>(w >> 8));
     }
-    // FNV-1a of the little-endian image, taken from an independent transcription of the lists.
-    EXPECT_EQ(fnv1a(le.data(), le.size()), 0x0EE27067u);
+    return fnv1a(le.data(), le.size());
+}
+
+// The independent transcription of the default lists, one "index value" line per word, checked in
+// next to this test.
+std::vector<uint16_t> transcribed_defaults() {
+    const char *root = std::getenv("KTM20_SOURCE_DIR");
+    if (!root) return {};
+    std::ifstream in(std::string(root) + "/tests/core/model/default_image.txt");
+    std::vector<uint16_t> img;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        size_t index = 0;
+        unsigned value = 0;
+        if (!(fields >> index >> value) || index != img.size() || value > 0xFFFF) return {};
+        img.push_back(static_cast<uint16_t>(value));
+    }
+    return img;
+}
+
+TEST(ParamDefaults, whole_image_matches_the_checked_in_transcription_word_for_word) {
+    ASSERT_NE(std::getenv("KTM20_SOURCE_DIR"), nullptr) << "run through ctest";
+    const auto listed = transcribed_defaults();
+    ASSERT_EQ(listed.size(), PARAM_COUNT);
+    // FNV-1a of the little-endian image, as first taken from the transcription.
+    EXPECT_EQ(image_hash(listed), 0x0EE27067u);
+    const auto img = built_defaults();
+    for (size_t i = 0; i < PARAM_COUNT; ++i)
+        EXPECT_EQ(img[i], listed[i]) << "word " << i;
+    EXPECT_EQ(image_hash(img), 0x0EE27067u);
 }
 
 TEST(ParamDefaults, input_strip_block_by_hand) {

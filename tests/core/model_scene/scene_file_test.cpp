@@ -5,7 +5,10 @@
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -155,6 +158,39 @@ TEST(SceneFile, a_file_is_the_scrambled_text) {
     std::vector<uint8_t> file = scene_file_encode(*s);
     EXPECT_EQ(file[0], '{' ^ SCENE_SCRAMBLE_TABLE[0]);
     EXPECT_EQ(text_of(file), scene_file_text(*s));
+}
+
+// A file written by an earlier build and checked in with the fuzz seeds: it must still read, so a
+// changed scramble table (which would make every user's exported scenes unreadable) fails here.
+std::vector<uint8_t> seed_file(const char *name) {
+    const char *root = std::getenv("KTM20_SOURCE_DIR");
+    if (!root) return {};
+    std::ifstream in(std::string(root) + "/fuzz/seeds/scene_import/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(SceneFile, a_checked_in_file_of_an_earlier_build_reads_with_its_known_contents) {
+    ASSERT_NE(std::getenv("KTM20_SOURCE_DIR"), nullptr) << "run through ctest";
+    const std::vector<uint8_t> file = seed_file("valid_file.scn");
+    const std::vector<uint8_t> text = seed_file("valid_text.json");
+    ASSERT_EQ(file.size(), 21251u);
+    ASSERT_EQ(text.size(), file.size());
+    // The first bytes of the file, as the fixed table scrambles '{"code":"0xE002"'.
+    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 4),
+              (std::vector<uint8_t>{0x0C, 0xE2, 0xA7, 0xAD}));
+    std::vector<uint8_t> plain = file;
+    scene_scramble(plain.data(), plain.size());
+    EXPECT_EQ(plain, text);
+
+    auto got = std::make_unique<scene_content>();
+    ASSERT_EQ(scene_file_decode(file.data(), file.size(), got.get()), SCENE_IMPORT_OK);
+    EXPECT_EQ(got->num, 3);
+    EXPECT_STREQ(got->name, "Live \xE4\xB8\xAD\xE6\x96\x87 \"q\"");
+    for (size_t k = 0; k < SCENE_STRIP_NAME_COUNT; ++k)
+        EXPECT_EQ(std::string(got->strip_names[k]), "CH" + std::to_string(k)) << k;
+    for (size_t i = 0; i + 1 < PARAM_COUNT; ++i)
+        ASSERT_EQ(got->image[i], static_cast<uint16_t>(i * 37)) << i;
+    EXPECT_EQ(got->image[2606], 10967);
 }
 
 TEST(SceneFile, import_stores_word_2606_as_the_checksum_of_the_others) {

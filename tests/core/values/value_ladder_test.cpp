@@ -46,13 +46,30 @@ TEST(FreqLadder, holds_every_listed_sample_with_neighbours_next_to_each_other) {
     EXPECT_EQ(std::adjacent_find(FREQ_LADDER.begin(), FREQ_LADDER.end()), FREQ_LADDER.end());
 }
 
+// The Q and level ladders as the published tables list them, entry for entry.
+const std::vector<float> LISTED_Q = {
+    0.6f,    0.636f,  0.674f,  0.714f,  0.757f,  0.802f,  0.851f,  0.902f, 0.956f,  1.0f,    1.074f,  1.138f,
+    1.207f,  1.279f,  1.356f,  1.437f,  1.524f,  1.615f,  1.712f,  1.815f, 1.924f,  2.039f,  2.162f,  2.291f,
+    2.429f,  2.575f,  2.729f,  2.893f,  3.067f,  3.251f,  3.446f,  3.652f, 3.872f,  4.104f,  4.351f,  4.611f,
+    4.888f,  5.181f,  5.492f,  5.822f,  6.171f,  6.541f,  6.934f,  7.35f,  7.791f,  8.258f,  8.754f,  9.279f,
+    9.836f,  10.427f, 11.052f, 11.715f, 12.418f, 13.163f, 13.953f, 14.79f, 15.678f, 16.618f, 17.615f, 18.672f,
+    19.792f, 20.98f,  22.239f, 23.573f, 24.988f, 26.487f, 28.076f,
+};
+const std::vector<float> LISTED_LEVELS = {
+    -120.0f, -99.0f, -88.0f, -77.0f, -66.0f, -55.0f, -54.0f, -53.0f, -52.0f, -51.0f, -50.0f, -48.7f, -47.5f,
+    -46.2f,  -45.0f, -44.0f, -43.0f, -42.0f, -41.0f, -40.0f, -39.0f, -38.0f, -37.0f, -36.0f, -35.0f, -33.7f,
+    -32.5f,  -31.2f, -30.0f, -29.0f, -28.0f, -27.0f, -26.0f, -25.0f, -24.0f, -23.0f, -22.0f, -21.0f, -20.0f,
+    -19.0f,  -18.0f, -17.0f, -16.0f, -15.0f, -13.7f, -12.5f, -11.2f, -10.0f, -9.5f,  -9.0f,  -8.5f,  -8.0f,
+    -7.5f,   -7.1f,  -6.7f,  -6.2f,  -5.8f,  -5.4f,  -5.0f,  -4.5f,  -4.1f,  -3.6f,  -3.2f,  -2.7f,  -2.3f,
+    -1.8f,   -1.4f,  -0.9f,  -0.5f,  0.0f,   0.5f,   0.9f,   1.4f,   1.8f,   2.3f,   2.7f,   3.2f,   3.6f,
+    4.1f,    4.5f,   5.0f,   5.5f,   6.0f,   6.5f,   7.0f,   7.5f,   8.0f,   8.5f,   9.0f,   9.5f,   10.0f,
+};
+
 TEST(Ladders, q_ratio_and_level_ladders_as_listed) {
-    ASSERT_EQ(Q_LADDER.size(), 67u);
-    EXPECT_EQ(Q_LADDER[0], 0.6f);
-    EXPECT_EQ(Q_LADDER[9], 1.0f);
-    EXPECT_EQ(Q_LADDER[66], 28.076f);
-    for (size_t k = 0; k < Q_LADDER.size(); ++k)
-        EXPECT_NEAR(Q_LADDER[k] / (0.6 * std::pow(1.06, k)), 1.0, 0.02) << k; // about; 1 at index 9
+    ASSERT_EQ(LISTED_Q.size(), 67u);
+    ASSERT_EQ(Q_LADDER.size(), LISTED_Q.size());
+    for (size_t k = 0; k < LISTED_Q.size(); ++k)
+        EXPECT_EQ(Q_LADDER[k], LISTED_Q[k]) << k;
 
     ASSERT_EQ(RATIO_LADDER.size(), 47u);
     for (int i = 0; i <= 10; ++i)
@@ -60,13 +77,11 @@ TEST(Ladders, q_ratio_and_level_ladders_as_listed) {
     for (int i = 11; i < 47; ++i)
         EXPECT_EQ(RATIO_LADDER[i], static_cast<float>(2.5 + (i - 11) * 0.5)) << i;
 
-    ASSERT_EQ(LEVEL_LADDER.size(), 91u);
-    EXPECT_EQ(LEVEL_LADDER[0], -120.0f);
-    EXPECT_EQ(LEVEL_LADDER[1], -99.0f);
+    ASSERT_EQ(LISTED_LEVELS.size(), 91u);
+    ASSERT_EQ(LEVEL_LADDER.size(), LISTED_LEVELS.size());
+    for (size_t k = 0; k < LISTED_LEVELS.size(); ++k)
+        EXPECT_EQ(LEVEL_LADDER[k], LISTED_LEVELS[k]) << k;
     EXPECT_EQ(LEVEL_LADDER[69], 0.0f);
-    EXPECT_EQ(LEVEL_LADDER[90], 10.0f);
-    EXPECT_EQ(LEVEL_LADDER[11], -48.7f);
-    EXPECT_EQ(LEVEL_LADDER[53], -7.1f);
 
     EXPECT_TRUE(std::is_sorted(Q_LADDER.begin(), Q_LADDER.end()));
     EXPECT_TRUE(std::is_sorted(RATIO_LADDER.begin(), RATIO_LADDER.end()));

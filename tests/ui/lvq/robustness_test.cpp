@@ -198,11 +198,20 @@ TEST_F(RobustTest, an_object_deleted_while_painting_goes_at_the_next_pass) {
 
 TEST_F(RobustTest, async_delete_then_immediate_delete_is_one_deletion) {
     Obj *o = obj_create(scr);
+    static int deletions;
+    deletions = 0;
+    obj_add_event_cb(
+        o, [](Event *) { ++deletions; }, LV_EVENT_DELETE, nullptr);
+    QPointer<Obj> g(o);
+    const uint32_t children = obj_get_child_cnt(scr);
     obj_del_async(o);
     obj_del_async(o);
     obj_del(o);
+    EXPECT_TRUE(g.isNull());
+    EXPECT_EQ(deletions, 1);
     ui_test_advance(10);
-    SUCCEED();
+    EXPECT_EQ(deletions, 1) << "the queued deletions find nothing left to delete";
+    EXPECT_EQ(obj_get_child_cnt(scr), children - 1);
 }
 
 TEST_F(RobustTest, deleting_inside_size_changed_and_scroll_end) {

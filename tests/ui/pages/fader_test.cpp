@@ -170,13 +170,28 @@ TEST_F(FaderTest, the_lit_track_runs_in_the_fill_colour_from_the_knob_down) {
     EXPECT_EQ(pages_test::pixel565(shot, x, above), 0x2104);
 }
 
-TEST_F(FaderTest, an_unreadable_knob_picture_gives_a_zero_size_and_a_green_knob) {
+// The stand-in for an unreadable picture is a green rectangle of the knob's area; with the zero
+// size that area is empty, so the knob simply disappears.
+TEST_F(FaderTest, an_unreadable_knob_picture_gives_a_zero_size_and_leaves_no_knob_on_screen) {
+    const Area k = f->knob_area();
+    const Area on_screen{
+        static_cast<coord_t>(fader->coords().x1 + k.x1), static_cast<coord_t>(fader->coords().y1 + k.y1),
+        static_cast<coord_t>(fader->coords().x1 + k.x2), static_cast<coord_t>(fader->coords().y1 + k.y2)};
+    const QImage before = ui_test_screenshot();
     fader_set_knob_image(fader, "0:res/none/missing.png");
     EXPECT_EQ(f->knob_width, 0);
     EXPECT_EQ(f->knob_height, 0);
     // a new picture does not lay the fader out again
     EXPECT_EQ(fader_get_travel_top(fader), 48);
-    ui_test_screenshot(); // draws without a picture
+    const QImage after = ui_test_screenshot();
+    int changed = 0, green = 0;
+    for (int y = on_screen.y1; y <= on_screen.y2; ++y)
+        for (int x = on_screen.x1; x <= on_screen.x2; ++x) {
+            changed += pages_test::pixel565(before, x, y) != pages_test::pixel565(after, x, y);
+            green += pages_test::pixel565(after, x, y) == palette_main(LV_PALETTE_GREEN);
+        }
+    EXPECT_GT(changed, 48 * 64 / 4) << "the picture is gone";
+    EXPECT_EQ(green, 0) << "the zero-sized stand-in covers nothing";
 }
 
 TEST_F(FaderTest, a_knob_drag_never_scrolls_the_row_while_a_swipe_elsewhere_does) {

@@ -393,9 +393,10 @@ TEST_F(LayerPageTest, meters_rise_at_once_and_fall_half_a_segment_per_tick) {
     param_image[2] = static_cast<uint16_t>(static_cast<uint8_t>(-60));
     ui_test_advance(20);
     EXPECT_EQ(channel_strip_get_meter_level(in0, 0), 85);
-    ui_test_advance(40);
-    EXPECT_LE(channel_strip_get_meter_level(in0, 0), 80);
-    EXPECT_GE(channel_strip_get_meter_level(in0, 0), 75);
+    ui_test_advance(20);
+    EXPECT_EQ(channel_strip_get_meter_level(in0, 0), 80);
+    ui_test_advance(20);
+    EXPECT_EQ(channel_strip_get_meter_level(in0, 0), 75);
     dispatch_enabled = true;
 }
 

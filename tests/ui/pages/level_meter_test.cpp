@@ -90,7 +90,10 @@ TEST_F(LevelMeterTest, a_bar_too_small_for_three_zones_has_no_pictures_and_draws
     EXPECT_EQ(level_meter_lit_image(meter), nullptr);
     EXPECT_EQ(level_meter_dim_image(meter), nullptr);
     level_meter_set_value(meter, 120);
-    ui_test_screenshot();
+    const QImage full = ui_test_screenshot();
+    obj_add_flag(meter, LV_OBJ_FLAG_HIDDEN);
+    EXPECT_EQ(ui_test_screenshot(), full) << "a full bar of this size leaves the screen as it was";
+    obj_clear_flag(meter, LV_OBJ_FLAG_HIDDEN);
     resize(0, 100);
     EXPECT_EQ(level_meter_lit_image(meter), nullptr);
 }

@@ -391,12 +391,19 @@ TEST_F(ScenePage, export_starts_a_transfer_of_the_selected_scene) {
     const auto reads = sent_with(CMD_XFER_READ);
     ASSERT_FALSE(reads.empty());
     EXPECT_EQ(reads[0][3], 9);
-    const size_t before = sent_with(CMD_XFER_READ).size();
     select(10);
     tap(button(SCENE_BUTTON_EXPORT));
-    for (const auto &f : sent_with(CMD_XFER_READ))
+    // The busy overlay takes those taps; the button's own handler refuses too, with scene 10
+    // selected and the click reaching it directly.
+    scene_page_select(9);
+    ASSERT_EQ(scene_page_selected(), 10);
+    event_send(button(SCENE_BUTTON_EXPORT), LV_EVENT_SHORT_CLICKED);
+    // Several retransmission periods: every read still asks for scene 9, none for scene 10.
+    ui_test_advance(400);
+    const auto later = sent_with(CMD_XFER_READ);
+    EXPECT_GT(later.size(), reads.size()) << "the first export keeps asking";
+    for (const auto &f : later)
         EXPECT_EQ(f[3], 9) << "a second export is refused while one runs";
-    EXPECT_GE(sent_with(CMD_XFER_READ).size(), before);
 }
 
 TEST_F(ScenePage, import_opens_the_file_dialog_for_the_selected_scene) {
@@ -415,6 +422,7 @@ TEST_F(ScenePage, an_imported_file_is_taken_while_the_page_is_shown) {
     scene_import_handover_put(reinterpret_cast<const uint8_t *>(junk), sizeof junk - 1);
     ui_test_advance(60);
     EXPECT_TRUE(toast_shown());
+    EXPECT_EQ(toast_text(), "不正确的场景模式文件!");
     EXPECT_EQ(toast_color(), RED);
 }
 

@@ -620,13 +620,21 @@ TEST_F(ItemListTest, rows_scrolled_by_part_of_a_row_are_clipped_to_the_content) 
 }
 
 TEST_F(ItemListTest, names_edited_in_place_without_an_end_are_drawn_safely) {
+    obj_set_width(list, 1180); // wide enough for the whole row's text
     fill(2);
     item_list_item *r = item_list_get(list, 0);
     std::memset(r->name, 'x', sizeof r->name);
     std::memset(r->suffix, 'y', sizeof r->suffix);
+    r->user_data = nullptr;
     obj_invalidate(list);
-    shot();
-    SUCCEED();
+    const QImage first = shot();
+    EXPECT_GT(count_color(first, Area{X, Y, X + 1179, Y + ROW - 1}, 0xFFFF), 0) << "the row shows text";
+    // Each field is read up to its size only: printable bytes right after the name (the row's user
+    // data) do not reach the screen.
+    r->user_data = reinterpret_cast<void *>(uintptr_t{0x4141414141414141});
+    obj_invalidate(list);
+    EXPECT_EQ(shot(), first);
+    r->user_data = nullptr;
 }
 
 TEST_F(ItemListTest, a_long_list_draws_only_its_visible_rows) {
