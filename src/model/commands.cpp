@@ -165,7 +165,7 @@ int scene_save_pending() {
 // ---------------------------------------------------------------------------------------------
 // Frames sent at once
 
-static void send_frame(uint8_t cmd, const uint8_t *payload, size_t n) {
+void send_frame(uint8_t cmd, const uint8_t *payload, size_t n) {
     uint8_t frame[FRAME_BUF_SIZE];
     size_t len = frame_build(frame, sizeof frame, cmd, payload, n);
     if (len) frame_send(frame, len);
@@ -313,7 +313,7 @@ static int name_tick(name_pending_table &t, owed_kind kind, size_t count) {
     return -1;
 }
 
-static void send_name_frame(uint8_t cmd, uint8_t number, const char *name) {
+void send_name_frame(uint8_t cmd, uint8_t number, const char *name) {
     uint8_t payload[1 + NAME_STORE_SIZE];
     payload[0] = number;
     size_t n = 1;

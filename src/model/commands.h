@@ -104,6 +104,11 @@ void wifi_scan_request(); // cmd 56 without a payload
 void identity_request();
 constexpr size_t CONFIG_WRITE_MAX = 249;
 
+// One frame built and sent at once, outside the pending tables; a name frame carries the number and,
+// for a write, the name (at most NAME_STORE_SIZE - 1 bytes) with its NUL. The owed items use them too.
+void send_frame(uint8_t cmd, const uint8_t *payload, size_t n);
+void send_name_frame(uint8_t cmd, uint8_t number, const char *name);
+
 // Senders, called by the dispatcher.
 void send_param_reads();
 void send_param_writes();

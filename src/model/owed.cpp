@@ -97,12 +97,6 @@ bool read_held_back(size_t id) {
     return id >= LOCKED_READ_FIRST && id <= LOCKED_READ_LAST && (ui_locked || scene_call.number != 0);
 }
 
-void send(uint8_t cmd, const uint8_t *payload, size_t n) {
-    uint8_t frame[FRAME_BUF_SIZE];
-    size_t len = frame_build(frame, sizeof frame, cmd, payload, n);
-    if (len) frame_send(frame, len);
-}
-
 // Collects up to PARAM_FRAME_ITEMS due words, from the cursor on, and sends them in one frame.
 bool send_params(owed_kind kind, uint32_t now) {
     owed_table &t = g_tables[kind];
@@ -129,21 +123,9 @@ bool send_params(owed_kind kind, uint32_t now) {
         t.cursor = (id + 1) % PARAM_COUNT;
     }
     if (n == 0) return false;
-    send(kind == OWED_WRITE ? CMD_PARAM_WRITE : CMD_PARAM_READ, payload, n * (kind == OWED_WRITE ? 4 : 2));
+    send_frame(kind == OWED_WRITE ? CMD_PARAM_WRITE : CMD_PARAM_READ, payload,
+               n * (kind == OWED_WRITE ? 4 : 2));
     return true;
-}
-
-void send_name(uint8_t cmd, uint8_t number, const char *name) {
-    uint8_t payload[1 + NAME_STORE_SIZE];
-    payload[0] = number;
-    size_t n = 1;
-    if (name) {
-        size_t len = strnlen(name, NAME_STORE_SIZE - 1);
-        std::memcpy(&payload[1], name, len);
-        payload[1 + len] = 0;
-        n += len + 1;
-    }
-    send(cmd, payload, n);
 }
 
 // The next due name of the kind from the cursor on, alone in its frame.
@@ -165,16 +147,16 @@ bool send_names(owed_kind kind, uint32_t now) {
         auto number = static_cast<uint8_t>(k);
         switch (kind) {
         case OWED_SCENE_NAME_READ:
-            send_name(CMD_SCENE_NAME_READ, static_cast<uint8_t>(number + 1), nullptr);
+            send_name_frame(CMD_SCENE_NAME_READ, static_cast<uint8_t>(number + 1), nullptr);
             break;
         case OWED_SCENE_NAME_WRITE:
-            send_name(CMD_SCENE_NAME_SET, static_cast<uint8_t>(number + 1), scene_names[k]);
+            send_name_frame(CMD_SCENE_NAME_SET, static_cast<uint8_t>(number + 1), scene_names[k]);
             break;
         case OWED_STRIP_NAME_READ:
-            send_name(CMD_STRIP_NAME_READ, number, nullptr);
+            send_name_frame(CMD_STRIP_NAME_READ, number, nullptr);
             break;
         default:
-            send_name(CMD_STRIP_NAME_SET, number, strip_names[k]);
+            send_name_frame(CMD_STRIP_NAME_SET, number, strip_names[k]);
             break;
         }
         return true;

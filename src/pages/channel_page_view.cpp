@@ -149,8 +149,7 @@ Obj *channel_page_tile(Obj *parent, const char *title, const char *value) {
     return t;
 }
 
-void channel_page_build(Obj *container, eq_section *eq, step_controls *steps, const char *prefix,
-                        channel_page_frame *out) {
+Obj *channel_page_columns(Obj *container) {
     ui_style_box(container, LV_PCT(100), LV_PCT(100), 0, LV_OPA_COVER, PAGE_BG, 0, 0);
     obj_set_style_pad_top(container, 1, LV_PART_MAIN);
     obj_set_style_pad_bottom(container, 1, LV_PART_MAIN);
@@ -163,6 +162,12 @@ void channel_page_build(Obj *container, eq_section *eq, step_controls *steps, co
     obj_set_style_pad_right(left, 0, LV_PART_MAIN);
     ui_style_flex(left, LV_FLEX_FLOW_COLUMN, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START,
                   8);
+    return left;
+}
+
+void channel_page_build(Obj *container, eq_section *eq, step_controls *steps, const char *prefix,
+                        channel_page_frame *out) {
+    Obj *left = channel_page_columns(container);
     build_top(out, eq, left, prefix);
 
     Obj *bottom = channel_page_box(left, LV_PCT(100), -1, 0);

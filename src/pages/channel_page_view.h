@@ -23,6 +23,10 @@ struct channel_page_frame {
 void channel_page_build(lvq::Obj *container, eq_section *eq, step_controls *steps, const char *prefix,
                         channel_page_frame *out);
 
+// The page container's look every channel page shares (background, paddings, a flex row, no
+// scrolling) and its left column (flex column, padding 4, gap 8), which it returns; the strip
+// holder goes after it.
+lvq::Obj *channel_page_columns(lvq::Obj *container);
 // The tile area below the card row: the rest of the editing column, a centred flex row.
 lvq::Obj *channel_page_tile_area(lvq::Obj *editing);
 // A transparent, non-scrolling box (a size < 0 is a flex grow factor, as ui_style_box takes it).

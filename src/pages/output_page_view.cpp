@@ -40,13 +40,6 @@ constexpr int16_t BAND_CARD_MIN_WIDTH = 136;
 constexpr int16_t TILE_MIN_WIDTH = 100;
 constexpr int16_t TILE_ROW_MAX_HEIGHT = 101;
 
-Obj *plain_box(Obj *parent, int16_t w, int16_t h, int16_t pad) {
-    Obj *o = obj_create(parent);
-    ui_style_box(o, w, h, pad, LV_OPA_TRANSP, 0x0000, 0, 0);
-    obj_clear_flag(o, LV_OBJ_FLAG_SCROLLABLE);
-    return o;
-}
-
 Obj *divider(Obj *parent) {
     Obj *d = obj_create(parent);
     ui_style_box(d, 1, LV_PCT(95), 0, LV_OPA_TRANSP, 0x0000, 0, 1);
@@ -57,7 +50,7 @@ Obj *divider(Obj *parent) {
 
 // A row of the editing column: full width, sharing the column's height.
 Obj *editing_row(Obj *parent) {
-    Obj *row = plain_box(parent, LV_PCT(100), -1, 0);
+    Obj *row = channel_page_box(parent, LV_PCT(100), -1, 0);
     ui_style_flex(row, LV_FLEX_FLOW_ROW, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER, 4);
     return row;
 }
@@ -87,10 +80,10 @@ Obj *make_arrow(Obj *box, const char *name, const char *src) {
 }
 
 void build_top(output_rec *r, Obj *left) {
-    Obj *top = plain_box(left, LV_PCT(100), LV_PCT(50), 4);
+    Obj *top = channel_page_box(left, LV_PCT(100), LV_PCT(50), 4);
     ui_style_flex(top, LV_FLEX_FLOW_ROW, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, 8);
 
-    Obj *buttons = plain_box(top, 130, LV_PCT(100), 16);
+    Obj *buttons = channel_page_box(top, 130, LV_PCT(100), 16);
     ui_style_flex(buttons, LV_FLEX_FLOW_COLUMN, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_START,
                   LV_FLEX_ALIGN_CENTER, 24);
     obj_clear_flag(buttons, LV_OBJ_FLAG_CLICKABLE);
@@ -108,7 +101,7 @@ void build_top(output_rec *r, Obj *left) {
 
     eq_section_build_buttons(&r->eq, buttons, "output");
 
-    Obj *holder = plain_box(top, -1, LV_PCT(100), 0);
+    Obj *holder = channel_page_box(top, -1, LV_PCT(100), 0);
     ui_style_flex(holder, LV_FLEX_FLOW_ROW, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, 0);
     eq_section_build_graph(&r->eq, holder, PAGE_BG, "output");
 }
@@ -125,7 +118,7 @@ void build_cards(output_rec *r, Obj *editing) {
         style_card(eq_section_build_card(&r->eq, row, k, "output"), CUT_CARD_MIN_WIDTH);
     divider(row);
 
-    Obj *holder = plain_box(row, -1, LV_PCT(100), 0);
+    Obj *holder = channel_page_box(row, -1, LV_PCT(100), 0);
     r->band_row = obj_create(holder);
     r->band_row->setObjectName("output.band_row");
     ui_style_box(r->band_row, LV_PCT(100), LV_PCT(100), 0, LV_OPA_TRANSP, 0x0000, 0, 0);
@@ -141,14 +134,14 @@ void build_cards(output_rec *r, Obj *editing) {
         obj_set_flex_grow(c, 1);
     }
 
-    r->arrow_box = plain_box(holder, LV_PCT(100), LV_SIZE_CONTENT, 0);
+    r->arrow_box = channel_page_box(holder, LV_PCT(100), LV_SIZE_CONTENT, 0);
     ui_style_flex(r->arrow_box, LV_FLEX_FLOW_ROW, LV_FLEX_ALIGN_SPACE_BETWEEN, LV_FLEX_ALIGN_CENTER,
                   LV_FLEX_ALIGN_CENTER, 0);
     obj_add_flag(r->arrow_box, LV_OBJ_FLAG_IGNORE_LAYOUT);
     obj_clear_flag(r->arrow_box, LV_OBJ_FLAG_CLICKABLE);
     obj_align(r->arrow_box, LV_ALIGN_TOP_MID, 0, 0);
     r->arrow_left = make_arrow(r->arrow_box, "output.arrow_left", ARROW_LEFT);
-    Obj *spacer = plain_box(r->arrow_box, 1, 1, 0);
+    Obj *spacer = channel_page_box(r->arrow_box, 1, 1, 0);
     obj_set_flex_grow(spacer, 1);
     obj_clear_flag(spacer, LV_OBJ_FLAG_CLICKABLE);
     r->arrow_right = make_arrow(r->arrow_box, "output.arrow_right", ARROW_RIGHT);
@@ -161,7 +154,7 @@ void build_tiles(output_rec *r, Obj *editing) {
     r->phase = make_tile(row, "output.phase_tile", "相位", "0");
     r->fbc = make_tile(row, "output.fbc_tile", "移频", lang_lookup("关"));
 
-    Obj *holder = plain_box(row, -3, LV_PCT(100), 8);
+    Obj *holder = channel_page_box(row, -3, LV_PCT(100), 8);
     ui_style_flex(holder, LV_FLEX_FLOW_ROW, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER,
                   0);
     r->comp_btn = btn_create(holder);
@@ -177,7 +170,7 @@ void build_tiles(output_rec *r, Obj *editing) {
 }
 
 void build_strip(output_rec *r, Obj *container) {
-    Obj *holder = plain_box(container, LV_PCT(12), LV_PCT(100), 0);
+    Obj *holder = channel_page_box(container, LV_PCT(12), LV_PCT(100), 0);
     obj_set_style_max_width(holder, 140, LV_PART_MAIN);
     Obj *s = channel_strip_create(holder);
     r->strip_obj = s;
@@ -196,23 +189,12 @@ void build_strip(output_rec *r, Obj *container) {
 } // namespace
 
 void output_view_build(output_rec *r, Obj *container) {
-    ui_style_box(container, LV_PCT(100), LV_PCT(100), 0, LV_OPA_COVER, PAGE_BG, 0, 0);
-    obj_set_style_pad_top(container, 1, LV_PART_MAIN);
-    obj_set_style_pad_bottom(container, 1, LV_PART_MAIN);
-    obj_set_style_pad_right(container, 3, LV_PART_MAIN);
-    ui_style_flex(container, LV_FLEX_FLOW_ROW, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START,
-                  8);
-    obj_clear_flag(container, LV_OBJ_FLAG_SCROLLABLE);
-
-    Obj *left = plain_box(container, -1, LV_PCT(100), 4);
-    obj_set_style_pad_right(left, 0, LV_PART_MAIN);
-    ui_style_flex(left, LV_FLEX_FLOW_COLUMN, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START,
-                  8);
+    Obj *left = channel_page_columns(container);
     build_top(r, left);
 
-    Obj *bottom = plain_box(left, LV_PCT(100), -1, 0);
+    Obj *bottom = channel_page_box(left, LV_PCT(100), -1, 0);
     ui_style_flex(bottom, LV_FLEX_FLOW_ROW, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START, 8);
-    Obj *editing = plain_box(bottom, -1, LV_PCT(100), 0);
+    Obj *editing = channel_page_box(bottom, -1, LV_PCT(100), 0);
     ui_style_flex(editing, LV_FLEX_FLOW_COLUMN, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER,
                   LV_FLEX_ALIGN_CENTER, 8);
     build_cards(r, editing);

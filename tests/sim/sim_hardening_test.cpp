@@ -76,10 +76,12 @@ TEST(SimHardening, many_one_shot_senders_cannot_grow_the_client_table) {
     EXPECT_LE(status_field(s, "listeners"), 16u);
     // A change on the mixer is reported to the known clients only: the last 16.
     ASSERT_EQ(s.control("set 100 4321"), "OK");
+    // The newest sender is heard first, with room for a busy machine; the mixer reports to every
+    // known client in one pass, so by then the others' reports have arrived too.
     size_t reached = 0;
-    for (size_t k = 0; k < senders.size(); ++k) {
+    for (size_t k = senders.size(); k-- > 0;) {
         bool got = false;
-        for (auto &f : senders[k]->collect(k == 0 ? 400 : 20))
+        for (auto &f : senders[k]->collect(k + 1 == senders.size() ? 1000 : 20))
             if (f.cmd() == CMD_PARAM_REPORT) got = true;
         if (got) {
             reached++;
