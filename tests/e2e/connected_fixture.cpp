@@ -10,6 +10,12 @@
 #include "platform/sem.h"
 #include "platform/tick.h"
 #include "widgets/lvq/test_support.h"
+#include "widgets/native_secret_edit.h"
+#include "widgets/text_entry.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -89,6 +95,20 @@ void ConnectedInterfaceTest::click(const lvq::Obj *o) {
     loop_for(40);
     lvq::ui_test_release(p);
     loop_for(40);
+}
+
+void ConnectedInterfaceTest::type_into(const lvq::Obj *field, const char *typed) {
+    click(field);
+    ASSERT_TRUE(text_entry_is_open());
+    QWidget *box =
+        native_secret_edit_visible() ? native_secret_edit_widget() : lvq::disp_get_default()->text_box();
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        line->clear();
+    else
+        static_cast<QPlainTextEdit *>(box)->clear();
+    QTest::keyClicks(box, QString::fromUtf8(typed));
+    QTest::keyClick(box, Qt::Key_Return);
+    loop_for(20);
 }
 
 long ConnectedInterfaceTest::mixer_word(ParamId id) {

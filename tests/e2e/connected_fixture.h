@@ -37,6 +37,8 @@ struct ConnectedInterfaceTest : InterfaceTest {
     bool loop_until(const std::function<bool()> &cond, uint32_t ms);
     void loop_for(uint32_t ms);
     void click(const lvq::Obj *o);
+    // Opens the field's text entry with a click, types the text over what it shows and presses Enter.
+    void type_into(const lvq::Obj *field, const char *typed);
     // The mixer's word as its control channel reports it, -1 when it does not.
     long mixer_word(ParamId id);
     // A setting of the mixer as its control channel reports it ("" when unknown).

@@ -42,26 +42,6 @@ bool compared(size_t id) {
     return !(id >= 2 && id <= 47) && !(id >= 2270 && id <= 2278);
 }
 
-// Every word of the simulator, through its control channel (a few hundred ids per line).
-bool sim_words(e2e::sim &mixer, std::vector<int> *out) {
-    out->assign(PARAM_COUNT, -1);
-    for (size_t first = 0; first < PARAM_COUNT; first += 400) {
-        std::string cmd = "get";
-        for (size_t id = first; id < first + 400 && id < PARAM_COUNT; ++id)
-            cmd += " " + std::to_string(id);
-        std::string answer = mixer.control(cmd);
-        if (answer.rfind("OK", 0) != 0) return false;
-        std::istringstream in(answer.substr(2));
-        for (std::string pair; in >> pair;) {
-            size_t eq = pair.find('=');
-            if (eq == std::string::npos) return false;
-            size_t id = std::stoul(pair.substr(0, eq));
-            if (id < PARAM_COUNT) (*out)[id] = std::stoi(pair.substr(eq + 1));
-        }
-    }
-    return true;
-}
-
 // The simulator's answer to "strip N" or "scene name N": the name after "OK ".
 std::string sim_name(e2e::sim &mixer, const std::string &cmd) {
     std::string answer = mixer.control(cmd);
@@ -73,7 +53,7 @@ std::string sim_name(e2e::sim &mixer, const std::string &cmd) {
 std::vector<std::string> differences(e2e::sim &mixer, const uint16_t *image, bool names) {
     std::vector<std::string> out;
     std::vector<int> theirs;
-    if (!sim_words(mixer, &theirs)) return {"control channel"};
+    if (!mixer.words(&theirs)) return {"control channel"};
     for (size_t id = 0; id < PARAM_COUNT; ++id)
         if (compared(id) && theirs[id] != image[id])
             out.push_back(std::to_string(id) + ":" + std::to_string(image[id]) + "/" +
@@ -267,7 +247,7 @@ TEST_F(DumpState, sigterm_and_sigint_end_the_program_cleanly_and_the_state_is_wr
         ASSERT_TRUE(app.wait_line("read finished!", 15000)) << app.output();
         ASSERT_EQ(mixer.control("set 100 " + std::to_string(value)).rfind("OK", 0), 0u);
         std::vector<int> theirs;
-        ASSERT_TRUE(sim_words(mixer, &theirs));
+        ASSERT_TRUE(mixer.words(&theirs));
         // The report and the strip names that follow the read arrive in the meantime.
         usleep(2000 * 1000);
         // SIGUSR1 writes the file and the program runs on.

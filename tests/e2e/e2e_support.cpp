@@ -1,5 +1,7 @@
 #include "e2e_support.h"
 
+#include "model/param.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 extern char **environ;
@@ -198,6 +201,26 @@ std::string sim::control(const std::string &line) {
         reply += c;
     }
     return reply;
+}
+
+bool sim::words(std::vector<int> *out) {
+    constexpr size_t PER_LINE = 400;
+    out->assign(PARAM_COUNT, -1);
+    for (size_t first = 0; first < PARAM_COUNT; first += PER_LINE) {
+        std::string cmd = "get";
+        for (size_t id = first; id < first + PER_LINE && id < PARAM_COUNT; ++id)
+            cmd += " " + std::to_string(id);
+        const std::string answer = control(cmd);
+        if (answer.rfind("OK", 0) != 0) return false;
+        std::istringstream in(answer.substr(2));
+        for (std::string pair; in >> pair;) {
+            const size_t eq = pair.find('=');
+            if (eq == std::string::npos) return false;
+            const size_t id = std::stoul(pair.substr(0, eq));
+            if (id < PARAM_COUNT) (*out)[id] = std::stoi(pair.substr(eq + 1));
+        }
+    }
+    return true;
 }
 
 void sim::stop() {

@@ -56,6 +56,9 @@ public:
     bool start(const std::vector<std::string> &extra = {});
     // One control command; the answer line ("OK ...", "ERR ...").
     std::string control(const std::string &line);
+    // Every word as the control channel reports it, a few hundred ids per line; false when
+    // the channel does not answer.
+    bool words(std::vector<int> *out);
     void stop();
     ~sim() { stop(); }
     child process;

@@ -13,14 +13,8 @@
 #include "widgets/lvq/test_support.h"
 #include "widgets/lvq/widgets/dropdown.h"
 #include "widgets/lvq/widgets/label.h"
-#include "widgets/native_secret_edit.h"
-#include "widgets/text_entry.h"
 
 #include <gtest/gtest.h>
-
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTest>
 
 #include <string>
 
@@ -47,19 +41,9 @@ struct SettingsE2e : e2e::ConnectedInterfaceTest {
         Obj *o = named(name);
         return o ? label_get_text(o) : "<none>";
     }
-    // Opens the field's editor, types the text over what it shows and presses Enter.
     void type_into(const std::string &field, const char *typed) {
-        click(named(field));
-        ASSERT_TRUE(text_entry_is_open()) << field;
-        QWidget *box =
-            native_secret_edit_visible() ? native_secret_edit_widget() : disp_get_default()->text_box();
-        if (auto *line = qobject_cast<QLineEdit *>(box))
-            line->clear();
-        else
-            static_cast<QPlainTextEdit *>(box)->clear();
-        QTest::keyClicks(box, QString::fromUtf8(typed));
-        QTest::keyClick(box, Qt::Key_Return);
-        loop_for(20);
+        SCOPED_TRACE(field);
+        ConnectedInterfaceTest::type_into(named(field), typed);
     }
     // Waits for the mixer's "saved" answer (the popup with the restart notice), then for it to go.
     bool saved() {

@@ -3,6 +3,7 @@
 // reach the import.
 #include "setting_fixture.h"
 
+#include "file_dialog.h"
 #include "find_obj.h"
 
 #include "base/lang.h"
@@ -17,8 +18,6 @@
 #include "widgets/ui_toolkit.h"
 
 #include <QFile>
-#include <QLineEdit>
-#include <QFileInfo>
 #include <QDir>
 #include <QFileDialog>
 #include <QPointer>
@@ -44,17 +43,9 @@ struct SceneFileDialog : setting_test::SettingShell {
         ui_test_advance(20);
         return current();
     }
-    static QFileDialog *current() {
-        return qobject_cast<QFileDialog *>(ui_test::find_widget_opt("scene_file_dialog"));
-    }
-    // Goes to the folder, types the name and presses Save or Open.
+    static QFileDialog *current() { return ui_test::scene_file_dialog(); }
     static void choose(QFileDialog *d, const QString &file) {
-        const QFileInfo info(file);
-        d->setDirectory(info.absolutePath());
-        auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        name->setText(info.fileName());
-        static_cast<QDialog *>(d)->accept();
+        ui_test::choose_file(d, file);
         ui_test_advance(20);
     }
     static QByteArray read(const QString &p) {
