@@ -23,6 +23,8 @@
 #include "widgets/text_entry.h"
 #include "widgets/ui_toolkit.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace setting_test {
@@ -73,7 +75,17 @@ void SettingShell::type_and_accept(const char *utf8) {
     ASSERT_TRUE(text_entry_is_open());
     QWidget *w =
         native_secret_edit_visible() ? native_secret_edit_widget() : lvq::disp_get_default()->text_box();
-    QTest::keyClicks(w, QString::fromUtf8(utf8));
+    const QString text = QString::fromUtf8(utf8);
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    // Key clicks carry ASCII only; other text arrives as it would when pasted.
+    if (ascii)
+        QTest::keyClicks(w, text);
+    else if (auto *line = qobject_cast<QLineEdit *>(w))
+        line->insert(text);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
+        plain->insertPlainText(text);
     QTest::keyClick(w, Qt::Key_Return);
     lvq::ui_test_advance(20);
 }

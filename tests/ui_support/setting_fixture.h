@@ -29,7 +29,8 @@ struct SettingShell : pages_test::PageShell {
     static std::vector<std::string> texts_sent(uint8_t cmd);
     static void mixer_command_reply(const char *text); // cmd 58
     static void mixer_settings(const char *text);      // cmd 57
-    // Types into whichever host box is open (the masked one for passwords) and presses Enter.
+    // Types into whichever host box is open (the masked one for passwords) and presses Enter; text
+    // beyond ASCII goes in as pasted.
     static void type_and_accept(const char *utf8);
     static bool secret_box_open();
 

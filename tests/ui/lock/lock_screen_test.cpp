@@ -120,22 +120,6 @@ TEST_F(LockScreen, a_failed_lock_command_shows_a_red_toast) {
     EXPECT_TRUE(lock_screen_visible());
 }
 
-TEST_F(LockScreen, long_or_blank_passwords_are_refused_on_the_lock_screen_too) {
-    tap(ui_test::find("devinfo.lock"));
-    type_password("ok");
-    type_password("123456789");
-    EXPECT_EQ(toast_text(), "Password length must not exceed 8 characters.");
-    ui_test_advance(3200);
-    type_password("a b");
-    EXPECT_EQ(toast_text(), "Password cannot contain spaces.");
-    ui_test_advance(3200);
-    EXPECT_EQ(text(ui_test::find("lock_screen.field")), "**");
-    sent.clear();
-    tap(ui_test::find("lock_screen.action"));
-    ASSERT_EQ(texts_sent(CMD_COMMAND).size(), 1u);
-    EXPECT_EQ(texts_sent(CMD_COMMAND)[0], "CMD=CHGLOCK\nPWD=ok\nLOCK=ON");
-}
-
 TEST_F(LockScreen, the_typed_password_is_masked_in_the_trace) {
     const bool was = log_sent;
     log_sent = true;

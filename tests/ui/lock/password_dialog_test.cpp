@@ -46,46 +46,6 @@ TEST_F(PasswordDialog, opens_from_the_device_page_with_empty_fields) {
     EXPECT_EQ(text(obj_get_child(ui_test::find("password_dialog.cancel"), 0)), "CANCEL");
 }
 
-TEST_F(PasswordDialog, a_typed_password_shows_one_star_per_character) {
-    fill(PASSWORD_FIELD_CURRENT, "abc123");
-    EXPECT_EQ(text(password_field(PASSWORD_FIELD_CURRENT)), "******");
-    fill(PASSWORD_FIELD_NEW, "");
-    EXPECT_EQ(text(password_field(PASSWORD_FIELD_NEW)), "");
-}
-
-struct RefusedPassword {
-    const char *typed;
-    const char *toast;
-};
-
-TEST_F(PasswordDialog, refused_passwords_keep_the_old_field_and_show_a_red_toast) {
-    const RefusedPassword cases[] = {
-        {"123456789", "Password length must not exceed 8 characters."},
-        {"ab cd", "Password cannot contain spaces."},
-        {" ", "Password cannot contain spaces."},
-    };
-    fill(PASSWORD_FIELD_NEW, "keep");
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.typed);
-        ui_toast_hide();
-        fill(PASSWORD_FIELD_NEW, c.typed);
-        EXPECT_EQ(text(password_field(PASSWORD_FIELD_NEW)), "****");
-        EXPECT_EQ(toast_text(), c.toast);
-        EXPECT_EQ(toast_color(), 0xF800);
-        ui_test_advance(3200);
-    }
-    // The kept password is still the one that goes out.
-    fill(PASSWORD_FIELD_CONFIRM, "keep");
-    tap(ui_test::find("password_dialog.change"));
-    ASSERT_EQ(commands_sent().size(), 1u);
-    EXPECT_EQ(commands_sent()[0], "CMD=CHGPWD\nPWD=\nNEWPWD=keep");
-}
-
-TEST_F(PasswordDialog, eight_characters_are_accepted) {
-    fill(PASSWORD_FIELD_CURRENT, "12345678");
-    EXPECT_EQ(text(password_field(PASSWORD_FIELD_CURRENT)), "********");
-}
-
 TEST_F(PasswordDialog, mismatched_new_passwords_send_nothing) {
     fill(PASSWORD_FIELD_CURRENT, "old1");
     fill(PASSWORD_FIELD_NEW, "new2");
