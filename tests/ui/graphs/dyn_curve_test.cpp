@@ -1,5 +1,5 @@
 // The dynamics curve: square layout, transfer-curve points, handle drags for threshold and ratio,
-// the disabled look, and deletion in the middle of a drag.
+// and the disabled look (deletion during a drag: graph_deletion_test).
 #include "graphs_fixture.h"
 
 #include "widgets/dyn_curve.h"
@@ -96,16 +96,10 @@ struct DynCurveTest : GraphsTest {
     Obj *obj = nullptr;
     DynCurve *c = nullptr;
     int changes = 0;
-    bool delete_on_change = false;
 
     static void on_change(Event *e) {
         auto *t = static_cast<DynCurveTest *>(event_get_user_data(e));
         ++t->changes;
-        if (t->delete_on_change) {
-            obj_del(t->obj);
-            t->obj = nullptr;
-            t->c = nullptr;
-        }
     }
 
     void SetUp() override {
@@ -265,30 +259,6 @@ TEST_F(DynCurveTest, the_grid_has_lighter_edges_and_labels_do_not_hide_the_plot)
     EXPECT_EQ(px565(shot, obj->coords().x1 + x0 + P, obj->coords().y1 + y0 + P), 0x630C);
     // the top line (the +10 dB tick drawn at position 0)
     EXPECT_EQ(px565(shot, obj->coords().x1 + x0 + 3, obj->coords().y1 + y0), 0x630C);
-}
-
-TEST_F(DynCurveTest, deleting_the_curve_in_the_middle_of_a_drag_leaves_no_timer_and_no_press) {
-    const QPoint k = at(c->points.knee);
-    ui_test_press(k);
-    ui_test_advance(40);
-    ui_test_move(k + QPoint(10, 0));
-    ui_test_advance(40);
-    obj_del(obj);
-    obj = nullptr;
-    EXPECT_EQ(sched_timer_count(), timers_before);
-    ui_test_move(k + QPoint(30, 0));
-    ui_test_advance(100);
-    ui_test_release(k);
-    ui_test_advance(200);
-    ui_test_screenshot();
-}
-
-TEST_F(DynCurveTest, deleting_the_curve_from_its_value_changed_handler_stops_the_drag) {
-    delete_on_change = true;
-    drag(at(c->points.knee), plot_point(30, 30));
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(sched_timer_count(), timers_before);
-    ui_test_advance(200);
 }
 
 TEST_F(DynCurveTest, a_zero_size_curve_draws_nothing_and_drags_nothing) {

@@ -21,16 +21,10 @@ struct EqGraphTest : GraphsTest {
         double freq, gain;
     };
     std::vector<Change> changes;
-    bool delete_in_callback = false;
 
-    static void on_change(Obj *graph, eq_band *band, void *ud) {
+    static void on_change(Obj *, eq_band *band, void *ud) {
         auto *t = static_cast<EqGraphTest *>(ud);
         t->changes.push_back({band, band->frequency, band->gain});
-        if (t->delete_in_callback) {
-            obj_del(graph);
-            t->obj = nullptr;
-            t->g = nullptr;
-        }
     }
 
     void SetUp() override {
@@ -438,35 +432,6 @@ TEST_F(EqGraphTest, a_zero_size_graph_has_no_plot_and_ignores_presses) {
     drag(QPoint(105, 82), QPoint(150, 120));
     ui_test_screenshot();
     EXPECT_TRUE(changes.empty());
-}
-
-TEST_F(EqGraphTest, deleting_the_graph_during_a_drag_ends_the_drag_and_frees_its_timer) {
-    eq_graph_add_band(obj, 1000, 0, 1);
-    ui_test_advance(120);
-    const QPoint h = handle(eq_graph_get_band(obj, 0));
-    ui_test_press(h);
-    ui_test_advance(40);
-    ui_test_move(h + QPoint(20, -20));
-    ui_test_advance(40);
-    ASSERT_FALSE(changes.empty());
-    obj_del(obj);
-    obj = nullptr;
-    EXPECT_EQ(sched_timer_count(), timers_before);
-    ui_test_move(h + QPoint(40, -30));
-    ui_test_advance(100);
-    ui_test_release(h);
-    ui_test_advance(200);
-    ui_test_screenshot();
-}
-
-TEST_F(EqGraphTest, deleting_the_graph_from_its_change_callback_stops_the_drag_there) {
-    eq_graph_add_band(obj, 1000, 0, 1);
-    ui_test_advance(120);
-    delete_in_callback = true;
-    drag(handle(eq_graph_get_band(obj, 0)), drag_point(10, 10));
-    EXPECT_EQ(changes.size(), 1u);
-    EXPECT_EQ(sched_timer_count(), timers_before);
-    ui_test_advance(200);
 }
 
 TEST_F(EqGraphTest, deleting_the_graph_with_a_recalculation_pending_leaves_no_timer_behind) {

@@ -1,5 +1,5 @@
 // The gate graph: envelope corners, the label space under the plot, drags of its three corners, the
-// shared enabling operation, and deletion during a drag.
+// shared enabling operation (deletion during a drag: graph_deletion_test).
 #include "graphs_fixture.h"
 
 #include "widgets/gate_graph.h"
@@ -192,22 +192,6 @@ TEST_F(GateGraphTest, the_area_under_the_envelope_is_filled_in_the_curve_colour)
     EXPECT_GT((under >> 5) & 63, 20) << std::hex << under; // green at opacity 153 over black
     EXPECT_EQ(under >> 11, 0);
     EXPECT_LT((above >> 5) & 63, 20) << std::hex << above;
-}
-
-TEST_F(GateGraphTest, deleting_the_graph_during_a_drag_leaves_no_timer_and_no_press) {
-    const QPoint h = at(g->corners.hold);
-    ui_test_press(h);
-    ui_test_advance(40);
-    ui_test_move(h - QPoint(0, 20));
-    ui_test_advance(40);
-    obj_del(obj);
-    obj = nullptr;
-    EXPECT_EQ(sched_timer_count(), timers_before);
-    ui_test_move(h - QPoint(0, 40));
-    ui_test_advance(100);
-    ui_test_release(h);
-    ui_test_advance(200);
-    ui_test_screenshot();
 }
 
 TEST_F(GateGraphTest, a_zero_size_graph_and_foreign_objects_are_harmless) {
