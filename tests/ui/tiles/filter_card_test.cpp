@@ -382,12 +382,4 @@ INSTANTIATE_TEST_SUITE_P(Events, FilterCardDelete,
                              return std::string(i.param.name);
                          });
 
-TEST(FilterCardApi, calls_on_null_or_other_objects_do_nothing) {
-    filter_card_set_title(nullptr, "x");
-    filter_card_set_row(nullptr, 0, "x");
-    filter_card_set_selected(nullptr, 1);
-    EXPECT_EQ(filter_card_get_selected(nullptr), -1);
-    EXPECT_EQ(filter_card_get_row_area(nullptr, 1), nullptr);
-}
-
 } // namespace

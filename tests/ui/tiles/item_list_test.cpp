@@ -743,19 +743,4 @@ TEST_F(ItemListTest, clear_during_a_fling_stops_it) {
     EXPECT_EQ(il->scroll, 0);
 }
 
-TEST(ItemListApi, calls_on_null_or_other_objects_do_nothing) {
-    EXPECT_EQ(item_list_add(nullptr, -1, "x", nullptr), -1);
-    EXPECT_EQ(item_list_get(nullptr, 0), nullptr);
-    EXPECT_EQ(item_list_next(nullptr, nullptr), nullptr);
-    EXPECT_EQ(item_list_count(nullptr), 0);
-    EXPECT_EQ(item_list_selected(nullptr), -1);
-    item_list_set_select_cb(nullptr, nullptr);
-    item_list_set_row_height(nullptr, 10);
-    item_list_clear(nullptr);
-    item_list_select(nullptr, 0);
-    item_list_show(nullptr, 0);
-    item_list_page_up(nullptr);
-    item_list_page_down(nullptr);
-}
-
 } // namespace

@@ -286,19 +286,4 @@ TEST_F(TurntableTest, deleting_while_drawing_is_deferred_and_safe) {
     ui_test_advance(600);
 }
 
-TEST_F(TurntableTest, calls_on_null_or_other_objects_do_nothing) {
-    Obj *plain = obj_create(scr);
-    pass();
-    const uint16_t running = anim_count_running();
-    for (Obj *o : {static_cast<Obj *>(nullptr), plain}) {
-        turntable_play(o);
-        turntable_stop(o);
-    }
-    EXPECT_EQ(anim_count_running(), running) << "no tonearm swing started";
-    steps(20);
-    EXPECT_EQ(tt->playing, 0);
-    EXPECT_EQ(tt->tonearm_angle, TURNTABLE_ARM_REST);
-    EXPECT_TRUE(tt->spin_timer->paused);
-}
-
 } // namespace

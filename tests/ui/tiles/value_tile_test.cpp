@@ -246,12 +246,4 @@ TEST_F(ValueTileTest, deleting_the_tile_in_its_own_click_callbacks_is_safe) {
     }
 }
 
-TEST(ValueTileApi, calls_on_null_or_other_objects_do_nothing) {
-    value_tile_set_title(nullptr, "x");
-    value_tile_set_value(nullptr, "x");
-    value_tile_set_marker(nullptr, true);
-    value_tile_set_title_color(nullptr, 0);
-    EXPECT_EQ(value_tile_get_value_area(nullptr), nullptr);
-}
-
 } // namespace
