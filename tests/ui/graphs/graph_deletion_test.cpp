@@ -7,6 +7,7 @@
 #include "widgets/eq_graph.h"
 #include "widgets/gate_graph.h"
 
+#include <ostream>
 #include <string>
 
 using namespace lvq;
@@ -38,6 +39,11 @@ struct GraphKind {
     Point (*handle)(Obj *graph);
     QPoint step;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const GraphKind &c, std::ostream *os) {
+    *os << c.name;
+}
 
 void on_value_changed(Event *e) {
     static_cast<ChangeWatch *>(event_get_user_data(e))->changed();

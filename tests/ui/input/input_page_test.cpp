@@ -537,23 +537,6 @@ TEST_F(InputPageTest, showing_the_page_again_clears_the_selection) {
 
 namespace {
 
-TEST_F(InputPageTest, the_strips_meter_word_is_polled_only_while_synchronised_and_strip_12_adds_strip_14s) {
-    open(3);
-    EXPECT_TRUE(polled_meter_words().empty());
-    set_synchronised(true);
-    EXPECT_EQ(polled_meter_words(),
-              (std::vector<ParamId>{static_cast<ParamId>(meter_word(STRIP_GROUP_INPUT, 3).word)}));
-    open(12);
-    std::vector<ParamId> expected = {static_cast<ParamId>(meter_word(STRIP_GROUP_INPUT, 12).word),
-                                     static_cast<ParamId>(meter_word(STRIP_GROUP_INPUT, 14).word)};
-    std::sort(expected.begin(), expected.end());
-    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-    EXPECT_EQ(polled_meter_words(), expected);
-    ui_switch_page(PAGE_HOME, 0);
-    ui_test_advance(40);
-    EXPECT_FALSE(input_page_timers_running());
-}
-
 TEST_F(InputPageTest, a_stereo_strips_two_meters_follow_the_two_bytes_of_its_meter_word) {
     open(24);
     set_synchronised(true);

@@ -8,6 +8,7 @@
 #include "link/frame.h"
 #include "widgets/ui_toolkit.h"
 
+#include <ostream>
 #include <string>
 
 using namespace lvq;
@@ -26,6 +27,11 @@ struct PasswordSurface {
     const char *after;  // the message after the password
     const char *twin;   // a field that must repeat the password before it is sent, or null
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const PasswordSurface &c, std::ostream *os) {
+    *os << c.name;
+}
 
 const PasswordSurface SURFACES[] = {
     {"current_password", "devinfo.password", "password_dialog.current", "password_dialog.change",

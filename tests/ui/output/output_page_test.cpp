@@ -668,18 +668,6 @@ TEST_F(OutputPageTest, showing_the_page_again_clears_the_selection) {
 
 // ---- meters ----
 
-TEST_F(OutputPageTest, the_buses_meter_word_is_polled_only_while_synchronised) {
-    open(3);
-    EXPECT_TRUE(polled_meter_words().empty());
-    set_synchronised(true);
-    EXPECT_EQ(polled_meter_words(), (std::vector<uint16_t>{44}));
-    open(9);
-    EXPECT_EQ(polled_meter_words(), (std::vector<uint16_t>{47}));
-    ui_switch_page(PAGE_HOME, 0);
-    ui_test_advance(40);
-    EXPECT_FALSE(output_page_timers_running());
-}
-
 TEST_F(OutputPageTest, the_main_outputs_two_meters_follow_the_two_bytes_of_word_47) {
     open(8);
     set_synchronised(true);

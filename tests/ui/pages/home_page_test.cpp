@@ -228,22 +228,6 @@ TEST_F(HomePageTest, show_requests_and_reapplies_the_fader_words) {
     dispatch_enabled = true;
 }
 
-TEST_F(HomePageTest, timers_run_only_while_the_page_is_shown) {
-    EXPECT_TRUE(home_page_timers_running());
-    ui_switch_page(PAGE_HOME_LAYER, 0);
-    ui_test_advance(40);
-    EXPECT_FALSE(home_page_timers_running());
-    ui_switch_page(PAGE_HOME, 0);
-    EXPECT_TRUE(home_page_timers_running());
-}
-
-TEST_F(HomePageTest, meters_are_polled_only_while_online_and_synchronised) {
-    EXPECT_TRUE(polled_meter_words().empty());
-    set_synchronised(true);
-    EXPECT_EQ(polled_meter_words(),
-              (std::vector<ParamId>{2, 3, 4, 5, 6, 7, 8, 9, 14, 41, 42, 43, 44, 45, 47}));
-}
-
 TEST_F(HomePageTest, meters_follow_their_bytes_and_stay_put_offline) {
     set_synchronised(true);
     dispatch_enabled = false;

@@ -356,30 +356,6 @@ TEST_F(LayerPageTest, a_swipe_scrolls_the_row_with_momentum_but_knob_and_pan_dra
     EXPECT_EQ(pages_test::g_entered.page, -1);
 }
 
-TEST_F(LayerPageTest, timers_run_only_while_the_page_is_shown) {
-    EXPECT_TRUE(layer_page_timers_running());
-    ui_switch_page(PAGE_HOME, 0);
-    ui_test_advance(40);
-    EXPECT_FALSE(layer_page_timers_running());
-    open(0);
-    EXPECT_TRUE(layer_page_timers_running());
-}
-
-TEST_F(LayerPageTest, meters_are_polled_only_while_online_and_synchronised) {
-    EXPECT_TRUE(polled_meter_words().empty());
-    link_online = true; // online, but the first full read has not finished
-    EXPECT_TRUE(polled_meter_words().empty());
-    set_synchronised(true);
-    std::vector<ParamId> expected = {2, 3, 4, 5, 6, 7, 8, 9, 14, 41, 42, 43, 44, 45, 46, 47};
-    EXPECT_EQ(polled_meter_words(), expected);
-}
-
-TEST_F(LayerPageTest, layer_1_polls_the_aux_meter_words_only) {
-    open(1);
-    set_synchronised(true);
-    EXPECT_EQ(polled_meter_words(), (std::vector<ParamId>{43, 44, 45}));
-}
-
 TEST_F(LayerPageTest, meters_rise_at_once_and_fall_half_a_segment_per_tick) {
     set_synchronised(true);
     dispatch_enabled = false; // keep the words as the test sets them

@@ -9,6 +9,7 @@
 #include "widgets/turntable.h"
 #include "widgets/value_tile.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct WidgetApi {
     void (*call_setters)(Obj *o);
     void (*expect_nothing)(Obj *o);
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const WidgetApi &c, std::ostream *os) {
+    *os << c.name;
+}
 
 const WidgetApi WIDGETS[] = {
     {"value_tile",
