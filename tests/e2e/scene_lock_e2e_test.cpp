@@ -51,7 +51,7 @@ bool shared_word(int id) {
     return !(id >= 2 && id <= 47) && !(id >= 2270 && id <= 2278);
 }
 
-// Words of input strips 1 and 2 (a mono pair, no stereo partner) that the tests change.
+// Words of the first two input strips (mono, not linked to any other strip) that the tests change.
 std::vector<ParamId> strip_words() {
     std::vector<ParamId> ids;
     for (int strip = 0; strip < 2; ++strip)
