@@ -16,6 +16,7 @@
 #include "pages/scene_page.h"
 #include "pages/setting_page.h"
 #include "system/lock_screen.h"
+#include "system/password_dialog.h"
 #include "system/page_manager.h"
 #include "system/reset_dialog.h"
 #include "system/scene_file_dialogs.h"
@@ -293,6 +294,40 @@ TEST_F(SceneLockE2e, the_lock_takes_only_the_mixers_password_and_so_does_the_unl
     EXPECT_EQ(mixer_word(PARAM_PANEL_LOCK), 0);
     EXPECT_NE(control_text("status").find("lock=0"), std::string::npos);
     EXPECT_FALSE(ui_locked);
+}
+
+TEST_F(SceneLockE2e, a_password_changed_in_the_dialog_is_the_one_the_mixer_then_takes) {
+    ASSERT_NO_FATAL_FAILURE(start_connected({"--password", "Gate42"}));
+    open_entry(ENTRY_SYSTEM);
+    click(ui_test::find("devinfo.password"));
+    ASSERT_TRUE(password_dialog_visible());
+
+    // Without the current password the mixer keeps its own.
+    type_into(ui_test::find("password_dialog.current"), "Gate41");
+    type_into(ui_test::find("password_dialog.new"), "Door77");
+    type_into(ui_test::find("password_dialog.confirm"), "Door77");
+    click(ui_test::find("password_dialog.change"));
+    ASSERT_TRUE(loop_until([] { return toast_says("修改密码失败!"); }, 3000));
+    EXPECT_TRUE(password_dialog_visible());
+    ASSERT_TRUE(toast_gone());
+
+    type_into(ui_test::find("password_dialog.current"), "Gate42");
+    click(ui_test::find("password_dialog.change"));
+    ASSERT_TRUE(loop_until([] { return toast_says("修改密码成功!"); }, 3000));
+    EXPECT_FALSE(password_dialog_visible());
+    ASSERT_TRUE(toast_gone());
+
+    // The old password locks nothing any more; the new one does.
+    click(ui_test::find("devinfo.lock"));
+    type_into(ui_test::find("lock_screen.field"), "Gate42");
+    click(ui_test::find("lock_screen.action"));
+    ASSERT_TRUE(loop_until([] { return toast_says("fail!"); }, 3000));
+    EXPECT_EQ(mixer_word(PARAM_PANEL_LOCK), 0);
+    ASSERT_TRUE(toast_gone());
+    type_into(ui_test::find("lock_screen.field"), "Door77");
+    click(ui_test::find("lock_screen.action"));
+    ASSERT_TRUE(loop_until([] { return ui_locked; }, 3000));
+    EXPECT_EQ(mixer_word(PARAM_PANEL_LOCK), 1);
 }
 
 TEST_F(SceneLockE2e, a_factory_reset_puts_the_mixers_words_back_and_the_interface_reads_them) {
