@@ -1,8 +1,10 @@
 #include "model/show_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 #include "platform/byte_order.h"
 #include "platform/utf8.h"
@@ -177,6 +179,48 @@ const char *show_read_message(show_read_status status) {
     case SHOW_READ_DAMAGED:
     case SHOW_READ_BAD_TEXT:
         return "Show file damaged!";
+    case SHOW_READ_UNREADABLE:
+        return "Cannot read the show file!";
     }
     return "Show file damaged!";
+}
+
+show_read_status show_file_load(const char *path, show_data *out) {
+    FILE *f = path ? fopen(path, "rb") : nullptr;
+    if (!f) return SHOW_READ_UNREADABLE;
+    std::vector<uint8_t> bytes(SHOW_FILE_SIZE + 1);
+    const size_t n = fread(bytes.data(), 1, bytes.size(), f);
+    const bool failed = ferror(f) != 0;
+    fclose(f);
+    if (failed) return SHOW_READ_UNREADABLE;
+    return show_file_decode(bytes.data(), n, out);
+}
+
+bool show_file_save(const char *path, const show_data &show, std::string *why) {
+    if (!path || !*path) {
+        if (why) *why = "no file name";
+        return false;
+    }
+    const std::vector<uint8_t> bytes = show_file_encode(show);
+    const std::string tmp = std::string(path) + ".tmp." + std::to_string(getpid());
+    FILE *f = fopen(tmp.c_str(), "wb");
+    if (!f) {
+        if (why) *why = std::string("cannot create ") + tmp + ": " + strerror(errno);
+        return false;
+    }
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int err = ok ? 0 : errno;
+    if (fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(tmp.c_str(), path) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        remove(tmp.c_str());
+        if (why) *why = std::string("cannot write ") + path + ": " + strerror(err ? err : EIO);
+    }
+    return ok;
 }

@@ -77,6 +77,7 @@ enum show_read_status : int {
     SHOW_READ_WRONG_LAYOUT,  // sizes or counts other than this mixer's, or bytes after the end
     SHOW_READ_DAMAGED,       // the checksum does not match
     SHOW_READ_BAD_TEXT,      // a name without its end or with bytes after it
+    SHOW_READ_UNREADABLE,    // the file could not be opened or read
 };
 
 // Every field empty or zero; then the defaults a new mixer has (default image everywhere, scene
@@ -91,6 +92,13 @@ void show_name_set(char *field, size_t field_size, const char *text);
 std::vector<uint8_t> show_file_encode(const show_data &show);
 // Fills *out only when the whole buffer is a valid show file; otherwise *out is untouched.
 show_read_status show_file_decode(const uint8_t *bytes, size_t n, show_data *out);
+
+// The same from a file: reads at most one byte more than a show file holds, so that a huge file
+// is refused without being read whole.
+show_read_status show_file_load(const char *path, show_data *out);
+// Writes a temporary file beside path and renames it over path, so that an existing show is
+// replaced whole or not at all. False (with the system's reason in *why) when it failed.
+bool show_file_save(const char *path, const show_data &show, std::string *why);
 
 // Source text of a refusal (pass it through lang_lookup); null for OK.
 const char *show_read_message(show_read_status status);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -215,11 +219,46 @@ TEST(ShowFile, RefusesDamagedFilesAndChangesNothing) {
 
 TEST(ShowFile, EveryRefusalHasItsOwnMessage) {
     EXPECT_EQ(show_read_message(SHOW_READ_OK), nullptr);
-    const show_read_status distinct[] = {SHOW_READ_NOT_SHOW, SHOW_READ_WRONG_VERSION, SHOW_READ_TRUNCATED,
-                                         SHOW_READ_WRONG_LAYOUT, SHOW_READ_DAMAGED};
+    const show_read_status distinct[] = {SHOW_READ_NOT_SHOW,  SHOW_READ_WRONG_VERSION,
+                                         SHOW_READ_TRUNCATED, SHOW_READ_WRONG_LAYOUT,
+                                         SHOW_READ_DAMAGED,   SHOW_READ_UNREADABLE};
     for (size_t i = 0; i < std::size(distinct); ++i)
         for (size_t j = i + 1; j < std::size(distinct); ++j)
             EXPECT_STRNE(show_read_message(distinct[i]), show_read_message(distinct[j])) << i << " " << j;
+}
+
+TEST(ShowFile, SavedFileLoadsBackAndAMissingOneIsUnreadable) {
+    char dir[] = "/tmp/show_file_test_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/a.ktshow";
+    auto s = sample_show();
+    std::string why;
+    ASSERT_TRUE(show_file_save(path.c_str(), *s, &why)) << why;
+    auto back = std::make_unique<show_data>();
+    EXPECT_EQ(show_file_load(path.c_str(), back.get()), SHOW_READ_OK);
+    EXPECT_EQ(memcmp(back.get(), s.get(), sizeof *s), 0);
+    // Replaced whole: a second save over it leaves exactly the new show, and no temporary file.
+    strcpy(s->scenes[0].name, "Again");
+    ASSERT_TRUE(show_file_save(path.c_str(), *s, &why)) << why;
+    EXPECT_EQ(show_file_load(path.c_str(), back.get()), SHOW_READ_OK);
+    EXPECT_STREQ(back->scenes[0].name, "Again");
+    EXPECT_EQ(show_file_load((std::string(dir) + "/missing.ktshow").c_str(), back.get()),
+              SHOW_READ_UNREADABLE);
+    EXPECT_FALSE(show_file_save((std::string(dir) + "/no/such/dir/x.ktshow").c_str(), *s, &why));
+    EXPECT_FALSE(why.empty());
+    // A file far larger than a show is refused without taking it whole.
+    const std::string big = std::string(dir) + "/big.ktshow";
+    std::vector<uint8_t> bytes = show_file_encode(*s);
+    bytes.resize(bytes.size() * 3, 0);
+    FILE *f = fopen(big.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    EXPECT_EQ(show_file_load(big.c_str(), back.get()), SHOW_READ_WRONG_LAYOUT);
+    EXPECT_STREQ(back->scenes[0].name, "Again");
+    remove(big.c_str());
+    remove(path.c_str());
+    EXPECT_EQ(rmdir(dir), 0) << "something was left in the folder";
 }
 
 TEST(ShowFile, DefaultsAreANewMixer) {
