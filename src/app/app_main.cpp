@@ -29,6 +29,7 @@
 #include "platform/hostinfo.h"
 #include "platform/settings.h"
 #include "platform/tick.h"
+#include "system/demo_mode.h"
 #include "system/device_list.h"
 #include "system/lock_screen.h"
 #include "system/nav_bar.h"
@@ -286,6 +287,8 @@ int app_init(int argc, char **argv) {
         // As the device list's connect button would, without the list.
         link_set_peer(g_options.connect);
         sync_request_all();
+    } else if (g_options.demo) {
+        demo_start();
     } else {
         device_list_open();
     }
