@@ -3,7 +3,6 @@
 #include "link/link_config.h"
 #include "link/link_kind.h"
 #include "link/transport.h"
-#include "model/app_state.h"
 #include "model/commands.h"
 #include "model/names.h"
 #include "model/param.h"
@@ -12,7 +11,8 @@
 #include "system/nav_bar.h"
 
 bool demo_start() {
-    if (!sim_inproc_start(param_image, strip_names, scene_names, tick_get())) return false;
+    if (!sim_inproc_running() && !sim_inproc_start(param_image, strip_names, scene_names, tick_get()))
+        return false;
     link_demo_attach(&sim_inproc_backend);
     link_switch(LINK_KIND_DEMO);
     sync_request_all();
@@ -22,8 +22,6 @@ bool demo_start() {
 
 void demo_stop() {
     if (link_kind == LINK_KIND_DEMO) link_switch(LINK_KIND_DEFAULT);
-    link_demo_attach(nullptr);
-    sim_inproc_stop();
     nav_bar_refresh_indicator();
 }
 

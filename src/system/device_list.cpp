@@ -131,8 +131,7 @@ void page_deleted(Event *e) {
 } // namespace
 
 void device_list_open() {
-    // Leaving Demo ends its mixer: whatever was not saved as a show is gone, as when a mixer is
-    // switched off.
+    // The demo mixer keeps what was done in it: the Demo button goes back to it.
     if (demo_running()) demo_stop();
     link_set_peer(0);
     link_online = false;

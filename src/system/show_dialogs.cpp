@@ -28,8 +28,9 @@ constexpr lvq::color_t WHITE = 0xFFFF;
 constexpr uint32_t NOTE_MS = 3000;
 constexpr uint32_t REPORT_MS = 8000;
 
+// A refusal or failure holds the screen until read; a success does not stand in the way.
 void note(const char *text, lvq::color_t color, uint32_t ms = NOTE_MS) {
-    ui_toast_show(text, color, ms, ui_font_24, true);
+    ui_toast_show(text, color, ms, ui_font_24, color == BAD);
 }
 
 void overlay_progress(const char *text) {

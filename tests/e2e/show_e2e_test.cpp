@@ -41,6 +41,12 @@ Obj *named(const char *name) {
     return found;
 }
 
+// The device list's Demo button (the list now open, not one closed earlier).
+Obj *demo_button() {
+    Obj *page = device_list_page();
+    return page ? page->findChild<Obj *>(QStringLiteral("device_list.demo")) : nullptr;
+}
+
 std::string toast_text() {
     Obj *label = named("toast.label");
     return label ? label_get_text(label) : "";
@@ -80,7 +86,7 @@ TEST_F(ShowE2e, a_show_prepared_in_demo_is_written_whole_into_the_simulator) {
     // Demo from the device list: the interface now talks to the mixer inside the program.
     device_list_open();
     loop_for(200);
-    click(named("device_list.demo"));
+    click(demo_button());
     ASSERT_TRUE(demo_running());
     ASSERT_TRUE(loop_until([] { return link_online && read_finished_reported; }, 20000));
     Obj *badge = named("nav_bar.demo");
@@ -112,12 +118,22 @@ TEST_F(ShowE2e, a_show_prepared_in_demo_is_written_whole_into_the_simulator) {
     EXPECT_EQ(show->scenes[2].words[CHANGED_WORD], value);
     EXPECT_EQ(show->words[CHANGED_WORD], value);
 
-    // Back to the device list (the demo mixer ends) and connect to the simulator.
+    // The device list leaves Demo; its mixer waits with everything done in it.
     device_list_open();
     EXPECT_FALSE(demo_running());
-    EXPECT_FALSE(sim_inproc_running());
     EXPECT_EQ(link_kind, LINK_KIND_UDP);
     EXPECT_TRUE(obj_has_flag(badge, LV_OBJ_FLAG_HIDDEN));
+    loop_for(200);
+    ASSERT_NE(demo_button(), nullptr);
+    strcpy(strip_names[3], "stale");
+    click(demo_button());
+    ASSERT_TRUE(demo_running());
+    ASSERT_TRUE(
+        loop_until([] { return link_online && read_finished_reported && !strip_names_pending; }, 20000));
+    EXPECT_STREQ(strip_names[3], "Kick") << "Demo again is the same demo mixer";
+
+    // Connect to the simulator.
+    device_list_open();
     loop_for(200);
     if (Obj *list = device_list_page()) obj_del(list);
     link_set_peer(LOOPBACK);
