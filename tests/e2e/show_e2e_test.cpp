@@ -165,6 +165,40 @@ TEST_F(ShowE2e, a_show_prepared_in_demo_is_written_whole_into_the_simulator) {
     EXPECT_EQ(mixer.control("devname"), "OK Venue desk");
 }
 
+TEST_F(ShowE2e, save_show_while_connected_reads_the_mixers_scenes_into_the_file) {
+    start_connected();
+    ASSERT_EQ(mixer.control("strip 6 Snare"), "OK");
+    ASSERT_EQ(mixer.control("set 400 321"), "OK");
+    ASSERT_EQ(mixer.control("scene save 7"), "OK");
+    ASSERT_EQ(mixer.control("scene name 7 Ballad"), "OK");
+    ASSERT_EQ(mixer.control("set 400 654"), "OK");
+    sync_request_all();
+    ASSERT_TRUE(loop_until([] { return read_finished_reported && !strip_names_pending; }, 20000));
+
+    const std::string path = dir + "/venue.ktshow";
+    show_save_to(path.c_str());
+    ASSERT_TRUE(show_transfer_running());
+    ASSERT_TRUE(until_transfer_ends());
+    loop_for(100);
+    EXPECT_EQ(toast_text(), "Show saved.");
+    auto show = std::make_unique<show_data>();
+    ASSERT_EQ(show_file_load(path.c_str(), show.get()), SHOW_READ_OK);
+    EXPECT_EQ(show->words[400], 654);
+    EXPECT_STREQ(show->strip_names[6], "Snare");
+    EXPECT_STREQ(show->scenes[6].name, "Ballad");
+    EXPECT_STREQ(show->scenes[6].strip_names[6], "Snare");
+    for (int n = 1; n <= SHOW_SCENE_COUNT; ++n)
+        EXPECT_EQ("OK " + std::string(show->scenes[n - 1].name),
+                  mixer.control("scene name " + std::to_string(n)));
+    int differ = 0;
+    for (size_t id = 0; id + 1 < PARAM_COUNT; ++id)
+        if (mixer.control("scene word 7 " + std::to_string(id)) !=
+            "OK " + std::to_string(show->scenes[6].words[id]))
+            ++differ;
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(show->scenes[6].words[400], 321);
+}
+
 TEST_F(ShowE2e, a_damaged_show_is_refused_and_nothing_reaches_the_mixer) {
     start_connected();
     auto show = std::make_unique<show_data>();
