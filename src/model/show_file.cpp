@@ -61,13 +61,27 @@ struct reader {
 
 } // namespace
 
+namespace {
+
+struct crc_table {
+    uint32_t entry[256];
+    constexpr crc_table() : entry() {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+            entry[i] = c;
+        }
+    }
+};
+constexpr crc_table CRC_TABLE;
+
+} // namespace
+
 uint32_t show_crc32(const uint8_t *bytes, size_t n) {
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= bytes[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
+    for (size_t i = 0; i < n; ++i)
+        crc = CRC_TABLE.entry[(crc ^ bytes[i]) & 0xFFu] ^ (crc >> 8);
     return ~crc;
 }
 
