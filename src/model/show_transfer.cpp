@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/lang.h"
+#include "model/app_state.h"
 #include "model/commands.h"
 #include "model/names.h"
 #include "model/owed.h"
@@ -84,8 +85,13 @@ void start_live() {
 }
 
 void finish_send() {
-    g.report.words_unconfirmed = unconfirmed_words();
-    g.report.names_unconfirmed = unconfirmed_names();
+    if (g.stage == LIVE_WAIT && g.report.link_lost) {
+        g.report.words_unconfirmed = g.report.words_sent;
+        g.report.names_unconfirmed = g.report.names_sent;
+    } else {
+        g.report.words_unconfirmed = unconfirmed_words();
+        g.report.names_unconfirmed = unconfirmed_names();
+    }
     end_run();
     // The interface reads the mixer whole again, so that every page shows what the mixer now holds.
     sync_request_all();
@@ -134,6 +140,11 @@ void step_scenes() {
         }
         g.started = false;
     }
+    if (g.sending && g.report.link_lost) {
+        // No further scene, and no live words: they would go nowhere.
+        finish_send();
+        return;
+    }
     if (g.scene == SHOW_SCENE_COUNT) {
         if (g.sending)
             start_live();
@@ -165,7 +176,8 @@ void step_scenes() {
 
 void step_live() {
     const int words = unconfirmed_words(), names = unconfirmed_names();
-    if ((words == 0 && names == 0) || tick_get() - g.live_since > SHOW_CONFIRM_LIMIT_MS) {
+    if ((words == 0 && names == 0) || g.report.link_lost ||
+        tick_get() - g.live_since > SHOW_CONFIRM_LIMIT_MS) {
         finish_send();
         return;
     }
@@ -173,6 +185,7 @@ void step_live() {
 }
 
 void step(sched_timer *) {
+    if (g.sending && !link_online) g.report.link_lost = true;
     if (g.stage == SCENES)
         step_scenes();
     else if (g.stage == LIVE_WAIT)
@@ -242,6 +255,7 @@ void show_send_report_text(const show_send_report &r, char *dst, size_t size) {
             if (!r.scene_written[n]) text += " " + std::to_string(n + 1);
         text += ".";
     }
+    if (r.link_lost) text += lang_lookup(" The link to the mixer was lost.");
     if (r.words_unconfirmed || r.names_unconfirmed) {
         snprintf(part, sizeof part, lang_lookup(" Not confirmed: %d words, %d strip names."),
                  r.words_unconfirmed, r.names_unconfirmed);

@@ -28,6 +28,9 @@ struct show_send_report {
     int words_sent, words_unconfirmed;
     int names_sent, names_unconfirmed;
     bool device_name_sent;
+    // The link went down during the send: what had not been written by then stays unwritten, and
+    // nothing after that point counts as confirmed.
+    bool link_lost;
 };
 
 struct show_transfer_hooks_table {

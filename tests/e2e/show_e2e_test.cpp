@@ -199,6 +199,32 @@ TEST_F(ShowE2e, save_show_while_connected_reads_the_mixers_scenes_into_the_file)
     EXPECT_EQ(show->scenes[6].words[400], 321);
 }
 
+TEST_F(ShowE2e, a_link_lost_during_open_show_is_reported_with_what_was_written) {
+    start_connected();
+    auto show = std::make_unique<show_data>();
+    show_defaults(show.get());
+    for (int n = 0; n < SHOW_SCENE_COUNT; ++n)
+        snprintf(show->scenes[n].name, SHOW_NAME_FIELD, "Lost %d", n + 1);
+    const std::string path = dir + "/lost.ktshow";
+    std::string why;
+    ASSERT_TRUE(show_file_save(path.c_str(), *show, &why)) << why;
+    show_open_from(path.c_str());
+    ASSERT_TRUE(loop_until([] { return show_transfer_running(); }, 2000));
+    // Scene 1 goes over, then the mixer falls silent.
+    ASSERT_TRUE(loop_until([this] { return mixer.control("scene name 1") == "OK Lost 1"; }, 20000));
+    ASSERT_EQ(mixer.control("fault mute on"), "OK");
+    ASSERT_TRUE(until_transfer_ends());
+    loop_for(100);
+    const std::string report = toast_text();
+    EXPECT_EQ(report.rfind("Show written in part: ", 0), 0u) << report;
+    EXPECT_NE(report.find(" The link to the mixer was lost."), std::string::npos) << report;
+    EXPECT_NE(report.find("Failed scenes:"), std::string::npos) << report;
+    EXPECT_NE(report.find(" 16."), std::string::npos) << report;
+    EXPECT_EQ(report.find(" 1 2 "), std::string::npos) << "scene 1 was written: " << report;
+    EXPECT_EQ(mixer.control("fault mute off"), "OK");
+    EXPECT_EQ(mixer.control("scene name 16"), "OK Mode16");
+}
+
 TEST_F(ShowE2e, a_damaged_show_is_refused_and_nothing_reaches_the_mixer) {
     start_connected();
     auto show = std::make_unique<show_data>();
