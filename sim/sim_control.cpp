@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <vector>
 
 #include "platform/tick.h"
 #include "sim_server.h"
 #include "sim_settings.h"
+#include "sim_show.h"
 
 namespace {
 
@@ -20,7 +22,9 @@ const char *const HELP =
     "usb plug [DIR|demo|library [F N]] | usb pull | usbaudio plug|pull | bt connect|disconnect | media | "
     "media play|pause|toggle|next|prev|repeat|record|udisk|recorder|bluetooth|usbaudio|digital N|item ID | "
     "wifi | wifi set NAME|NAME... | meters live|fixed DB | fault | fault drop|drop-in|dup|corrupt PCT | "
-    "fault delay MS [PCT] | fault mute on|off | fault seed N | fault clear | peers | save | reset | quit";
+    "fault delay MS [PCT] | fault mute on|off | fault seed N | fault clear | show save|open FILE | peers | "
+    "save | "
+    "reset | quit";
 
 std::vector<std::string> split(const std::string &line) {
     std::vector<std::string> out;
@@ -416,6 +420,20 @@ std::string sim_control_exec(sim_server *s, const std::string &line) {
                 (out.empty() ? "" : " ") + std::to_string(id) + "=" + where + (p.subscribed ? "" : "(quiet)");
         }
         return ok(out);
+    }
+    if (c == "show") {
+        if (a.size() < 3 || (a[1] != "save" && a[1] != "open")) return err("usage: show save|open FILE");
+        const std::string path = rest_after(line, 2);
+        auto show = std::make_unique<show_data>();
+        if (a[1] == "save") {
+            sim_show_from_store(&e->store, show.get());
+            std::string why;
+            return show_file_save(path.c_str(), *show, &why) ? ok() : err(escaped(why));
+        }
+        const show_read_status status = show_file_load(path.c_str(), show.get());
+        if (status != SHOW_READ_OK) return err(show_read_message(status));
+        sim_engine_apply_show(e, *show, now);
+        return ok();
     }
     if (c == "save") {
         e->dirty = true;

@@ -44,6 +44,9 @@ const char *sim_options_usage() {
            "                       FILE.corrupt (.1, .2, ... when taken) and the mixer starts\n"
            "                       from factory settings\n"
            "  --sync               also flush FILE to the disk before acknowledging\n"
+           "  --show FILE          start from the show file FILE (made by the interface's \"Save\n"
+           "                       show\" or ktm20-scene): image, scenes, names and device name;\n"
+           "                       the password and network settings stay the mixer's own\n"
            "A new mixer (no state file yet, or after a factory reset):\n"
            "  --name TEXT          device name (default \"unnamed\", as a new mixer reports)\n"
            "  --password TEXT      password (default: none, the empty password)\n"
@@ -112,6 +115,10 @@ sim_parse_result sim_options_parse(int argc, char **argv, sim_options *opt, std:
             const char *v = need("file");
             if (!v || !*v) return fail("--state needs a file name");
             opt->state_path = v;
+        } else if (a == "--show") {
+            const char *v = need("file");
+            if (!v || !*v) return fail("--show needs a file name");
+            opt->show_path = v;
         } else if (a == "--sync") {
             opt->sync = true;
         } else if (a == "--name") {

@@ -12,6 +12,7 @@ struct sim_options {
     int control_port = -1; // -1: no control port
     bool control_stdin = false;
     std::string state_path;
+    std::string show_path; // a show file to start from (over the state file, which keeps it)
     bool sync = false;
     std::string media = "demo";
     bool disk = true;

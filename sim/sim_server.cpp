@@ -1,5 +1,7 @@
 #include "sim_server.h"
 
+#include "sim_show.h"
+
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -410,6 +412,26 @@ bool load_state(sim_server *s, std::string *error) {
     return true;
 }
 
+// The whole file is read and checked before anything changes; a refused file ends the start.
+bool load_show(sim_server *s, std::string *error) {
+    auto show = std::make_unique<show_data>();
+    const show_read_status status = show_file_load(s->opt.show_path.c_str(), show.get());
+    if (status != SHOW_READ_OK) {
+        *error = "show file " + s->opt.show_path + ": " + show_read_message(status);
+        if (status == SHOW_READ_UNREADABLE) *error += std::string(" (") + strerror(errno) + ")";
+        return false;
+    }
+    sim_store_apply_show(&s->engine->store, *show);
+    sim_log(s, "show loaded from %s", s->opt.show_path.c_str());
+    if (s->opt.state_path.empty()) return true;
+    std::string why;
+    if (!sim_store_save(&s->engine->store, s->opt.state_path.c_str(), s->opt.sync, &why)) {
+        *error = "cannot keep the state: " + why;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void sim_log(const sim_server *s, const char *fmt, ...) {
@@ -442,6 +464,7 @@ bool sim_server_open(sim_server *s, const sim_options &opt, std::string *error) 
         sim_media_plug(&s->engine->media, std::move(disk));
     }
     if (!opt.state_path.empty() && !load_state(s, error)) return false;
+    if (!opt.show_path.empty() && !load_show(s, error)) return false;
     sim_engine_media_release(s->engine.get(), now); // no client holds the player after a start
 
     s->udp_fd = open_listener(opt.bind.c_str(), opt.port, SOCK_DGRAM, &s->udp_port, error, "UDP");

@@ -30,7 +30,9 @@
 #include "platform/hostinfo.h"
 #include "platform/settings.h"
 #include "platform/tick.h"
+#include "system/demo_mode.h"
 #include "system/device_list.h"
+#include "system/show_dialogs.h"
 #include "system/lock_screen.h"
 #include "system/nav_bar.h"
 #include "system/page_manager.h"
@@ -196,6 +198,7 @@ void app_hooks_install() {
     scene_hooks.busy_overlay_show = busy_overlay_show;
     scene_hooks.busy_overlay_hide = busy_overlay_hide;
     scene_file_dialogs_install();
+    show_dialogs_install();
 
     supervision_hooks.loading_overlay_show = loading_overlay_show;
     supervision_hooks.nav_bar_set_online = hook_nav_bar_online;
@@ -289,6 +292,8 @@ int app_init(int argc, char **argv) {
         // As the device list's connect button would, without the list.
         link_set_peer(g_options.connect);
         sync_request_all();
+    } else if (g_options.demo) {
+        demo_start();
     } else {
         device_list_open();
     }

@@ -70,3 +70,11 @@ void link_close() {
     const link_backend *b = link_backend_of(link_kind);
     if (b->close) b->close();
 }
+
+void link_switch(int kind) {
+    link_close();
+    link_kind = kind;
+    frame_set_transport_send(link_send);
+    const link_backend *b = link_backend_of(link_kind);
+    if (b->open) b->open();
+}

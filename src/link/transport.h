@@ -42,6 +42,14 @@ void link_wake_receiver();
 void link_send(const uint8_t *bytes, size_t n);
 size_t link_receive(byte_ring *ring);
 void link_close();
+// Closes the transport in use, selects kind (1-5) and opens that one, keeping the wake function
+// given to link_open. Main thread only.
+void link_switch(int kind);
+
+// Demo: the mixer inside this program that the demo transport hands its frames to; null detaches
+// it, and the demo transport then carries nothing. Main thread only.
+void link_demo_attach(const link_backend *mixer);
+bool link_demo_attached();
 
 // IPv4 address of the selected mixer in host order (a.b.c.d is a << 24 | ...), 0 when none.
 // Written by the main thread, read by the UDP reader for its peer check.

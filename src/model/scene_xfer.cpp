@@ -59,6 +59,10 @@ struct xfer_run {
 
 xfer_run g_run;
 int g_import_target = 0;
+// A whole show moves 16 scenes in a row with its own progress display: no overlay, no toasts, and
+// an export's scene stays in `xfer` instead of going to the save dialog.
+bool g_quiet = false;
+scene_xfer_outcome g_outcome = XFER_OUTCOME_NONE;
 
 // The hand-over slot between the file-open thread and the main thread.
 std::mutex g_handover_lock;
@@ -80,12 +84,13 @@ void outstanding(int slot, uint16_t start, int index, xfer_arrival kind) {
 }
 
 void toast(const char *source_text, uint16_t color, uint32_t ms, bool modal) {
-    if (!ui_hooks.toast_show) return;
+    if (!ui_hooks.toast_show || g_quiet) return;
     ui_toast t{lang_lookup(source_text), color, ms, TOAST_FONT_PX, modal};
     ui_hooks.toast_show(&t);
 }
 
 void busy_show(const char *format, int n) {
+    if (g_quiet) return;
     char text[96];
     snprintf(text, sizeof text, lang_lookup(format), n);
     if (scene_hooks.busy_label_set) scene_hooks.busy_label_set(text, COLOR_WHITE);
@@ -142,6 +147,7 @@ void finish_export() {
     memcpy(scene->name, xfer.scene_name, sizeof scene->name);
     memcpy(scene->strip_names, xfer.strip_names, sizeof scene->strip_names);
     memcpy(scene->image, xfer.image, sizeof scene->image);
+    if (g_quiet) return;
     const std::string text = scene_file_text(*scene);
     if (scene_hooks.export_save) scene_hooks.export_save(text.c_str(), text.size());
 }
@@ -150,7 +156,7 @@ void stop_run() {
     if (g_run.timer) sched_timer_del(g_run.timer);
     g_run.timer = nullptr;
     g_run.stage = STAGE_IDLE;
-    if (scene_hooks.busy_overlay_hide) scene_hooks.busy_overlay_hide();
+    if (scene_hooks.busy_overlay_hide && !g_quiet) scene_hooks.busy_overlay_hide();
 }
 
 // One step of the words, strip-name and scene-name stages; both transfers share it.
@@ -238,18 +244,22 @@ void transfer_tick(sched_timer *) {
 
     if (imp) {
         if (g_run.stage == IMPORT_DONE) {
+            g_outcome = XFER_OUTCOME_OK;
             toast("导入成功!", COLOR_GREEN, 2000, false);
             sync_request_scene_names();
             stop_run();
         } else if (g_run.stage == IMPORT_FAILED) {
+            g_outcome = XFER_OUTCOME_FAILED;
             toast("导入失败!", COLOR_RED, 2000, false);
             stop_run();
         }
     } else {
         if (g_run.stage == EXPORT_DONE) {
+            g_outcome = XFER_OUTCOME_OK;
             finish_export();
             stop_run();
         } else if (g_run.stage == EXPORT_FAILED) {
+            g_outcome = XFER_OUTCOME_FAILED;
             toast("导出失败!", COLOR_RED, 2000, false);
             stop_run();
         }
@@ -257,6 +267,7 @@ void transfer_tick(sched_timer *) {
 }
 
 void start_run(bool importing, int slot) {
+    g_outcome = XFER_OUTCOME_NONE;
     g_run = xfer_run{};
     g_run.importing = importing;
     g_run.stage = STAGE_WORDS;
@@ -477,7 +488,17 @@ void scene_import_poll() {
     scene_import_start(g_import_target, *scene);
 }
 
+void scene_xfer_set_quiet(bool quiet) {
+    g_quiet = quiet;
+}
+
+scene_xfer_outcome scene_xfer_last_outcome() {
+    return g_outcome;
+}
+
 void scene_xfer_reset() {
+    g_quiet = false;
+    g_outcome = XFER_OUTCOME_NONE;
     if (g_run.timer) sched_timer_del(g_run.timer);
     g_run = xfer_run{};
     g_import_target = 0;

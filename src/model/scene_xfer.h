@@ -77,6 +77,13 @@ void scene_import_poll();
 bool scene_import_start(int n, const scene_content &scene);
 bool scene_import_running();
 
+// Quiet transfers (a whole show's 16 scenes in a row): no progress overlay, no toasts, and an
+// export's scene stays in `xfer` for the caller instead of going to the save dialog.
+void scene_xfer_set_quiet(bool quiet);
+enum scene_xfer_outcome : int { XFER_OUTCOME_NONE, XFER_OUTCOME_OK, XFER_OUTCOME_FAILED };
+// How the last transfer ended (NONE while it runs or before the first).
+scene_xfer_outcome scene_xfer_last_outcome();
+
 // The running transfer's stage (0 when none); for tests.
 int scene_xfer_stage();
 // Stops a running transfer without messages and forgets the hand-over slot; for tests.

@@ -6,6 +6,7 @@
 #include "system/lock_screen.h"
 #include "system/password_dialog.h"
 #include "system/reset_dialog.h"
+#include "system/show_dialogs.h"
 #include "widgets/lvq/lvq.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/text_entry.h"
@@ -71,6 +72,12 @@ void button_clicked(Event *e) {
     case DEVINFO_BUTTON_RESET:
         reset_dialog_open();
         return;
+    case DEVINFO_BUTTON_SAVE_SHOW:
+        show_save_clicked();
+        return;
+    case DEVINFO_BUTTON_OPEN_SHOW:
+        show_open_clicked();
+        return;
     default:
         return;
     }
@@ -132,6 +139,11 @@ void devinfo_create(Obj *container, int32_t) {
     make_button(r, row, DEVINFO_BUTTON_RESET, "重置")->setObjectName("devinfo.reset");
     Obj *spacer = dialog_box(row, -1, LV_PCT(100));
     obj_clear_flag(spacer, LV_OBJ_FLAG_CLICKABLE);
+
+    // A whole mixer to and from a show file, kept here so that the scene page keeps its layout.
+    row = make_row(column, "Show file:");
+    make_button(r, row, DEVINFO_BUTTON_SAVE_SHOW, "Save show")->setObjectName("devinfo.save_show");
+    make_button(r, row, DEVINFO_BUTTON_OPEN_SHOW, "Open show")->setObjectName("devinfo.open_show");
 
     row = make_row(column, "UI版本:");
     r->ui_version = value_text(row, app_version_string());

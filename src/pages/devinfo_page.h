@@ -20,8 +20,10 @@ enum devinfo_button : int {
     DEVINFO_BUTTON_PASSWORD,
     DEVINFO_BUTTON_LOCK,
     DEVINFO_BUTTON_RESET,
+    DEVINFO_BUTTON_SAVE_SHOW,
+    DEVINFO_BUTTON_OPEN_SHOW,
     DEVINFO_BUTTON_COUNT,
 };
 
 // Tests reach the page's parts by name: "devinfo.name", "devinfo.password", "devinfo.lock",
-// "devinfo.reset", "devinfo.ui_version", "devinfo.firmware".
+// "devinfo.reset", "devinfo.save_show", "devinfo.open_show", "devinfo.ui_version", "devinfo.firmware".

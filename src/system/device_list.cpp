@@ -5,6 +5,7 @@
 #include "link/transport.h"
 #include "model/app_state.h"
 #include "model/commands.h"
+#include "system/demo_mode.h"
 #include "widgets/lvq/widgets/button.h"
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/lvq/widgets/list.h"
@@ -118,6 +119,7 @@ void connect_clicked(Event *) {
 
 void demo_clicked(Event *) {
     close_page();
+    demo_start();
 }
 
 void page_deleted(Event *e) {
@@ -129,6 +131,8 @@ void page_deleted(Event *e) {
 } // namespace
 
 void device_list_open() {
+    // The demo mixer keeps what was done in it: the Demo button goes back to it.
+    if (demo_running()) demo_stop();
     link_set_peer(0);
     link_online = false;
     sync_cancel_all();

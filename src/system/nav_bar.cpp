@@ -1,5 +1,7 @@
 #include "system/nav_bar.h"
 
+#include "link/link_kind.h"
+
 #include "base/lang.h"
 #include "model/strip.h"
 #include "platform/asset.h"
@@ -44,6 +46,7 @@ struct nav_bar_state {
     Obj *layer_meters[NAV_LAYER_METERS] = {};
     Obj *aux_meters[NAV_AUX_METERS] = {};
     Obj *indicator = nullptr;
+    Obj *demo_label = nullptr; // beside the indicator while the link is the in-process demo mixer
     bool online = false;
     ui_radio_group *group = nullptr;
 };
@@ -122,6 +125,10 @@ void set_indicator_look(nav_bar_state *s) {
                 asset_path(s->online ? "res/common/img_online.png" : "res/common/img_offline.png"));
     obj_set_style_img_recolor(s->indicator, s->online ? ONLINE_GREEN : OFFLINE_RED, LV_PART_MAIN);
     obj_set_style_img_recolor_opa(s->indicator, LV_OPA_COVER, LV_PART_MAIN);
+    if (link_kind == LINK_KIND_DEMO)
+        obj_clear_flag(s->demo_label, LV_OBJ_FLAG_HIDDEN);
+    else
+        obj_add_flag(s->demo_label, LV_OBJ_FLAG_HIDDEN);
 }
 
 } // namespace
@@ -167,6 +174,13 @@ Obj *nav_bar_create(Obj *parent) {
     Obj *holder = obj_create(bar);
     ui_style_box(holder, LV_SIZE_CONTENT, LV_SIZE_CONTENT, 0, LV_OPA_TRANSP, 0x0000, 0, 0);
     obj_clear_flag(holder, LV_OBJ_FLAG_CLICKABLE | LV_OBJ_FLAG_SCROLLABLE);
+    ui_style_flex(holder, LV_FLEX_FLOW_ROW, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER,
+                  8);
+    s->demo_label = label_create(holder);
+    s->demo_label->setObjectName("nav_bar.demo");
+    label_set_text(s->demo_label, lang_lookup("Demo (no mixer)"));
+    obj_set_style_text_color(s->demo_label, ONLINE_GREEN, LV_PART_MAIN);
+    obj_set_style_text_font(s->demo_label, ui_font_16, LV_PART_MAIN);
     s->indicator = img_create(holder);
     s->indicator->setObjectName("nav_bar.indicator");
     obj_add_flag(s->indicator, LV_OBJ_FLAG_CLICKABLE);
@@ -183,6 +197,10 @@ void nav_bar_set_online(Obj *bar, bool online) {
     if (!g_nav || !bar || g_nav->bar != bar) return;
     g_nav->online = online;
     set_indicator_look(g_nav);
+}
+
+void nav_bar_refresh_indicator() {
+    if (g_nav) set_indicator_look(g_nav);
 }
 
 void nav_bar_set_meter(Obj *bar, uint8_t group, uint8_t index, double level_db) {

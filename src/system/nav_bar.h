@@ -13,6 +13,9 @@ constexpr lvq::coord_t NAV_BAR_HEIGHT = 64;
 lvq::Obj *nav_bar_create(lvq::Obj *parent);
 // These do nothing while the bar does not exist.
 void nav_bar_set_online(lvq::Obj *bar, bool online);
+// Shows the indicator as the link stands now: online or not, and "Demo (no mixer)" beside it
+// ("nav_bar.demo") while the link is the in-process demo mixer.
+void nav_bar_refresh_indicator();
 void nav_bar_set_meter(lvq::Obj *bar, uint8_t group, uint8_t index, double level_db);
 void nav_bar_retranslate();
 

@@ -32,20 +32,8 @@ struct reader_thread {
 } g_reader;
 
 QFileDialog *open_dialog(QFileDialog::AcceptMode mode) {
-    // One dialog at a time: a save dialog for a finished export replaces an open dialog of an
-    // import (the import can be asked for again; the export's text cannot).
-    if (g_dialog) g_dialog->reject();
-    lvq::Display *d = lvq::disp_get_default();
-    auto *dlg = new QFileDialog(d ? d->window() : nullptr);
-    dlg->setObjectName("scene_file_dialog");
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setAcceptMode(mode);
-    dlg->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // "All Files" matches every name here; a "*.*" pattern would skip names without a dot.
-    dlg->setNameFilters({QStringLiteral("SCN Files (*.scn)"), QStringLiteral("All Files (*)")});
-    dlg->setDefaultSuffix(QStringLiteral("scn"));
-    g_dialog = dlg;
-    return dlg;
+    return file_dialog_create(mode, {QStringLiteral("SCN Files (*.scn)"), QStringLiteral("All Files (*)")},
+                              QStringLiteral("scn"));
 }
 
 void export_save(const char *text, size_t length) {
@@ -77,14 +65,35 @@ void read_scene_file(const QString &path) {
 
 void import_dialog_open() {
     QFileDialog *dlg = open_dialog(QFileDialog::AcceptOpen);
-    QObject::connect(dlg, &QFileDialog::fileSelected, dlg, [](const QString &path) {
-        scene_file_dialogs_join();
-        g_reader.thread = std::thread(read_scene_file, path);
-    });
+    QObject::connect(dlg, &QFileDialog::fileSelected, dlg,
+                     [](const QString &path) { file_dialog_read_async([path] { read_scene_file(path); }); });
     dlg->open();
 }
 
 } // namespace
+
+QFileDialog *file_dialog_create(QFileDialog::AcceptMode mode, const QStringList &filters,
+                                const QString &suffix) {
+    // One dialog at a time: a save dialog for a finished export replaces an open dialog of an
+    // import (the import can be asked for again; the export's text cannot).
+    if (g_dialog) g_dialog->reject();
+    lvq::Display *d = lvq::disp_get_default();
+    auto *dlg = new QFileDialog(d ? d->window() : nullptr);
+    dlg->setObjectName("scene_file_dialog");
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setAcceptMode(mode);
+    dlg->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // "All Files" matches every name here; a "*.*" pattern would skip names without a dot.
+    dlg->setNameFilters(filters);
+    dlg->setDefaultSuffix(suffix);
+    g_dialog = dlg;
+    return dlg;
+}
+
+void file_dialog_read_async(std::function<void()> read) {
+    scene_file_dialogs_join();
+    g_reader.thread = std::thread(std::move(read));
+}
 
 void scene_file_dialogs_install() {
     scene_hooks.export_save = export_save;

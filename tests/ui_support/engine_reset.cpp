@@ -9,12 +9,15 @@
 #include "model/panel.h"
 #include "model/scene_store.h"
 #include "model/scene_xfer.h"
+#include "model/show_transfer.h"
 #include "model/ui_hooks.h"
+#include "sim_inproc.h"
 
 namespace ui_test {
 
 void reset_engine_state(engine_reset what) {
     scene_progress_reset();
+    show_transfer_reset();
     scene_xfer_reset();
     supervision_reset();
     panel_reset();
@@ -22,6 +25,8 @@ void reset_engine_state(engine_reset what) {
     if (what == engine_reset::timers) return;
     for (int k = LINK_KIND_SERIAL; k <= LINK_KIND_NONE; ++k)
         link_backend_replace(k, nullptr);
+    link_demo_attach(nullptr);
+    sim_inproc_stop();
     ui_hooks_clear();
     engine_slots_clear();
     panel_hooks_clear();

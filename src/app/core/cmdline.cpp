@@ -59,6 +59,7 @@ bool cmdline_ipv4_is_unicast(uint32_t address) {
 const char CMDLINE_USAGE[] =
     "usage: ktm20 [options]\n"
     "  -connect A.B.C.D   connect to that mixer at start, without the device list\n"
+    "  -demo              start in Demo (a mixer inside this program), without the device list\n"
     "  -ps N, -pr N       hex traces of the frames sent / received (N not 0)\n"
     "  -gbar 0            no navigation bar\n"
     "  -log6951 N         media client log level\n"
@@ -83,7 +84,7 @@ struct option_desc {
 const option_desc OPTIONS[] = {
     {"-ps", VALUE_INT},      {"-pr", VALUE_INT},          {"-wdc", VALUE_NONE},   {"-gbar", VALUE_INT},
     {"-log6951", VALUE_INT}, {"-connect", VALUE_ADDRESS}, {"-tour", VALUE_PATH},  {"-dump-state", VALUE_FILE},
-    {"-h", VALUE_HELP},      {"-help", VALUE_HELP},       {"--help", VALUE_HELP},
+    {"-h", VALUE_HELP},      {"-help", VALUE_HELP},       {"--help", VALUE_HELP}, {"-demo", VALUE_NONE},
 };
 
 const option_desc *find_option(const char *word) {
@@ -107,7 +108,10 @@ cmdline_result cmdline_parse(int argc, const char *const *argv, app_options *out
         if (!arg || arg[0] != '-') continue;
         const option_desc *o = find_option(arg);
         if (!o) return fail(message, CMDLINE_UNKNOWN, std::string("unknow parameter '") + arg + "'!");
-        if (o->kind == VALUE_NONE) continue;
+        if (o->kind == VALUE_NONE) {
+            if (std::strcmp(arg, "-demo") == 0) out->demo = true;
+            continue;
+        }
         if (o->kind == VALUE_HELP) {
             if (message) *message = CMDLINE_USAGE;
             return CMDLINE_HELP;
@@ -158,6 +162,8 @@ cmdline_result cmdline_parse(int argc, const char *const *argv, app_options *out
             break;
         }
     }
+    if (out->demo && out->connect)
+        return fail(message, CMDLINE_BAD_VALUE, "options '-demo' and '-connect' exclude each other");
     if (message) message->clear();
     return CMDLINE_OK;
 }

@@ -151,6 +151,21 @@ TEST(CmdlineParse, connect_refuses_what_is_no_mixer_address) {
     }
 }
 
+TEST(CmdlineParse, demo_starts_in_demo_and_excludes_connect) {
+    EXPECT_FALSE(parse({}).options.demo);
+    parsed p = parse({"-demo", "-ps", "1"});
+    ASSERT_EQ(p.result, CMDLINE_OK);
+    EXPECT_TRUE(p.options.demo);
+    EXPECT_TRUE(p.options.log_sent);
+    for (std::vector<const char *> args : {std::vector<const char *>{"-demo", "-connect", "10.0.0.2"},
+                                           std::vector<const char *>{"-connect", "10.0.0.2", "-demo"}}) {
+        p = parse(args);
+        EXPECT_EQ(p.result, CMDLINE_BAD_VALUE);
+        EXPECT_EQ(p.message, "options '-demo' and '-connect' exclude each other\n");
+    }
+    EXPECT_NE(std::string(CMDLINE_USAGE).find("-demo "), std::string::npos);
+}
+
 TEST(CmdlineParse, tour_takes_a_directory) {
     parsed p = parse({"-tour", "/tmp/shots", "-ps", "1"});
     ASSERT_EQ(p.result, CMDLINE_OK);
