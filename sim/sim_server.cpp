@@ -124,11 +124,12 @@ void forget_udp_peer(sim_server *s, int id) {
 }
 
 // Many senders (a flood of forged addresses on an open network) cannot grow the table for ever.
+// Peers heard in the same millisecond go in the order they came (lowest id first).
 bool forget_oldest_udp_peer(sim_server *s) {
     int oldest = -1;
     uint32_t now = tick_get(), age = 0;
     for (const auto &[id, p] : s->engine->peers) {
-        if (p.stream || (oldest >= 0 && now - p.last_rx < age)) continue;
+        if (p.stream || (oldest >= 0 && now - p.last_rx <= age)) continue;
         age = now - p.last_rx;
         oldest = id;
     }

@@ -18,7 +18,6 @@
 #include "model/panel.h"
 #include "model/param.h"
 #include "model/scene_store.h"
-#include "model/scene_xfer.h"
 #include "model/state_dump.h"
 #include "model/ui_hooks.h"
 #include "pages/devinfo_page.h"
@@ -212,8 +211,6 @@ void app_build_ui() {
     param_defaults_build(param_image, PARAM_COUNT);
     engine_init();
     media_init();
-    // the stored-scene answers (export, import) reach the transfer only through its slot
-    scene_xfer_init();
     link_open(app_wake);
     app_hooks_install();
     // every page switch closes the typed entry and the edit icon
