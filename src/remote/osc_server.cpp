@@ -96,6 +96,11 @@ bool osc_server_start(const osc_server_options &options, std::string *error) {
     s->session = std::make_unique<osc_session>(send_datagram, options.raw_enabled);
     g_server = s;
     s->timer = sched_timer_create(on_timer, 0, nullptr);
+    // A reset of the whole scheduler (tests) deletes the timer behind our back: forget it then.
+    if (s->timer)
+        s->timer->on_delete = [](sched_timer *) {
+            if (g_server) g_server->timer = nullptr;
+        };
     s->watcher = std::thread(watch, s);
     return true;
 }
@@ -105,7 +110,11 @@ void osc_server_stop() {
     if (!s) return;
     s->stop.store(true, std::memory_order_release);
     if (s->watcher.joinable()) s->watcher.join();
-    if (s->timer) sched_timer_del(s->timer);
+    if (s->timer) {
+        sched_timer *t = s->timer;
+        s->timer = nullptr;
+        sched_timer_del(t);
+    }
     close(s->fd);
     g_server = nullptr;
     delete s;
