@@ -12,6 +12,17 @@ bool same_value(const remote_value &a, const remote_value &b) {
     return a.is_text == b.is_text && a.integral == b.integral && a.number == b.number && a.text == b.text;
 }
 
+// The answer port a client may name after the other arguments (for senders that cannot listen on
+// the port they send from, such as oscsend): answers still go to the sender's own address only.
+bool reply_port(const osc_message_in &m, int at, const osc_peer &from, osc_peer *to) {
+    *to = from;
+    if (m.argc <= at) return true;
+    const remote_arg &a = m.args[at];
+    if (a.is_text || a.number < 1 || a.number > 65535 || a.number != static_cast<int>(a.number)) return false;
+    to->port = static_cast<uint16_t>(a.number);
+    return true;
+}
+
 std::string quoted(const char *text) {
     return "'" + remote_log_quote(text, text ? std::strlen(text) : 0) + "'";
 }
@@ -60,16 +71,17 @@ void osc_session::on_message(const osc_peer &from, const osc_message_in &m, uint
     }
     if (std::strcmp(m.path, "/subscribe") == 0 || std::strcmp(m.path, "/unsubscribe") == 0) {
         const bool sub = m.path[1] == 's';
-        if (m.argc > 0 && !m.args[0].is_text) {
+        osc_peer to;
+        if ((m.argc > 0 && !m.args[0].is_text) || !reply_port(m, 1, from, &to)) {
             remote_log_bad("osc: " + quoted(m.path) + ": " + remote_status_text(REMOTE_WRONG_TYPE) + who +
                            ", dropped");
             return;
         }
         const char *prefix = m.argc > 0 ? m.args[0].text : "";
         if (sub)
-            subscribe(from, prefix, now);
+            subscribe(to, prefix, now);
         else
-            unsubscribe(from, prefix);
+            unsubscribe(to, prefix);
         return;
     }
     std::string base = m.path;
@@ -80,10 +92,16 @@ void osc_session::on_message(const osc_peer &from, const osc_message_in &m, uint
         return;
     }
     if (get || m.argc == 0) {
+        osc_peer to;
+        if (!reply_port(m, 0, from, &to)) {
+            remote_log_bad("osc: " + quoted(m.path) + ": " + remote_status_text(REMOTE_WRONG_TYPE) + who +
+                           ", dropped");
+            return;
+        }
         remote_value v;
         const remote_status s = remote_read(t, &v);
         if (s == REMOTE_OK)
-            reply(from, base.c_str(), v);
+            reply(to, base.c_str(), v);
         else
             remote_log_bad("osc: " + quoted(m.path) + ": " + remote_status_text(s) + who);
         return;

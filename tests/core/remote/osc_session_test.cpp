@@ -127,6 +127,28 @@ TEST_F(Session, a_read_is_answered_to_the_sender_at_the_address_read) {
     EXPECT_EQ(outbox[2].number, 0);
 }
 
+TEST_F(Session, a_client_may_name_its_answer_port_but_never_another_address) {
+    in(message("/in/1/mute/get", "i", 9001));
+    in(message("/subscribe", "si", "/in/2/mute", 9002));
+    pass(1);
+    ASSERT_EQ(outbox.size(), 2u);
+    EXPECT_TRUE(outbox[0].to == (osc_peer{client.ip, 9001}));
+    EXPECT_TRUE(outbox[1].to == (osc_peer{client.ip, 9002}));
+    EXPECT_EQ(session.subscription_count(osc_peer{client.ip, 9002}), 1u);
+    in(message("/unsubscribe", "si", "/in/2", 9002));
+    EXPECT_EQ(session.client_count(), 0u);
+    outbox.clear();
+    for (int bad : {0, 65536, -5}) {
+        in(message("/in/1/mute/get", "i", bad));
+        in(message("/subscribe", "si", "/in/2/mute", bad));
+    }
+    in(message("/in/1/mute/get", "s", "9001"));
+    pass(1);
+    for (const received &r : outbox)
+        ADD_FAILURE() << r.path << " to port " << r.to.port;
+    EXPECT_EQ(session.client_count(), 0u);
+}
+
 TEST_F(Session, writes_of_any_numeric_type_reach_the_model) {
     in(message("/in/1/level/db", "i", -10));
     EXPECT_EQ(param_get(72), 1100);
