@@ -215,6 +215,41 @@ remote_status remote_word_for(const remote_target &t, double v, uint16_t current
     }
 }
 
+bool remote_range(const remote_target &t, double *lo, double *hi) {
+    const int type = param_type(t.word);
+    const value_type_info &info = value_type_get(type);
+    switch (t.kind) {
+    case REMOTE_LEVEL:
+    case REMOTE_MUTE:
+    case REMOTE_SOLO:
+    case REMOTE_SWITCH:
+        *lo = 0;
+        *hi = 1;
+        return true;
+    case REMOTE_LEVEL_DB:
+    case REMOTE_WORD:
+        *lo = value_from_scaled(type, info.min);
+        *hi = value_from_scaled(type, info.max);
+        return true;
+    case REMOTE_FX_PARAM:
+        *lo = 0;
+        *hi = fx_param_max(t);
+        return *hi > 0;
+    case REMOTE_SCENE:
+    case REMOTE_SCENE_CALL:
+    case REMOTE_SCENE_SAVE:
+        *lo = SCENE_FIRST;
+        *hi = SCENE_LAST;
+        return true;
+    case REMOTE_RAW:
+        *lo = 0;
+        *hi = 0xFFFF;
+        return true;
+    default:
+        return false;
+    }
+}
+
 double remote_number_of(const remote_target &t, uint16_t word) {
     const int type = param_type(t.word);
     switch (t.kind) {

@@ -46,6 +46,10 @@ remote_status remote_word_for(const remote_target &t, double v, uint16_t current
 // The number a word reads as for such a target.
 double remote_number_of(const remote_target &t, uint16_t word);
 
+// The range of numbers a target takes (in its own units); false for targets without one (/lock,
+// /page).
+bool remote_range(const remote_target &t, double *lo, double *hi);
+
 // The current value of an address.
 remote_status remote_read(const remote_target &t, remote_value *out);
 // Applies a write with its arguments (the first is the value; /page takes a name and an optional
