@@ -1,6 +1,8 @@
 #include "remote/remote_control.h"
 
 #include "platform/settings.h"
+#include "remote/midi_in.h"
+#include "remote/midi_map.h"
 #include "remote/osc_server.h"
 
 #include <arpa/inet.h>
@@ -70,8 +72,25 @@ void remote_start(const remote_config &c) {
                         error.c_str());
         std::fflush(stdout);
     }
+    if (!c.midi_port.empty()) {
+        midi_map map;
+        std::string error;
+        if (!c.midi_map.empty() && !midi_map_load(c.midi_map.c_str(), &map, &error)) {
+            // A broken mapping must not half-work: MIDI stays off until the file is right.
+            std::printf("midi: mapping '%s' not used: %s\n", c.midi_map.c_str(), error.c_str());
+        } else {
+            std::string opened;
+            if (midi_in_start(c.midi_port, map, &opened, &error))
+                std::printf("midi: listening on '%s' with %zu bindings\n", opened.c_str(),
+                            map.bindings.size());
+            else
+                std::printf("midi: cannot open '%s': %s\n", c.midi_port.c_str(), error.c_str());
+        }
+        std::fflush(stdout);
+    }
 }
 
 void remote_stop() {
+    midi_in_stop();
     osc_server_stop();
 }
