@@ -14,6 +14,9 @@
 namespace {
 
 constexpr const char *SECTION = "remote";
+constexpr const char *DEFAULT_MIDI_MAP = "midi_map.json";
+
+std::string g_midi_map_path = DEFAULT_MIDI_MAP;
 
 bool setting(const char *key, std::string *out) {
     char buffer[256];
@@ -72,6 +75,7 @@ void remote_start(const remote_config &c) {
                         error.c_str());
         std::fflush(stdout);
     }
+    g_midi_map_path = c.midi_map.empty() ? DEFAULT_MIDI_MAP : c.midi_map;
     if (!c.midi_port.empty()) {
         midi_map map;
         std::string error;
@@ -88,6 +92,10 @@ void remote_start(const remote_config &c) {
         }
         std::fflush(stdout);
     }
+}
+
+const std::string &remote_midi_map_path() {
+    return g_midi_map_path;
 }
 
 void remote_stop() {

@@ -22,3 +22,6 @@ void remote_config_from_settings(remote_config *config, bool bind_given);
 // 127.0.0.1:9000", or why not). A part that fails to start leaves the rest running.
 void remote_start(const remote_config &config);
 void remote_stop();
+
+// Where learned MIDI bindings are saved: the mapping file in use, else "midi_map.json".
+const std::string &remote_midi_map_path();
