@@ -199,6 +199,8 @@ void devinfo_create(Obj *container, int32_t) {
     r->midi_address->setObjectName("devinfo.midi_address");
     label_set_text(r->midi_address, MIDI_LEARN_FIRST_ADDRESS);
     obj_add_event_cb(r->midi_address, midi_address_clicked, LV_EVENT_SHORT_CLICKED, nullptr);
+    // The buttons on a row of their own, so the address has the whole width.
+    row = make_row(column, "");
     dialog_button(row, -1, LV_PCT(100), "Learn", midi_learn_clicked, nullptr)
         ->setObjectName("devinfo.midi_learn");
     dialog_button(row, -1, LV_PCT(100), "Save", midi_save_clicked, nullptr)
