@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-serialport-dev libqt6svg6 libgl-dev
   libcjson-dev
+  liblo-dev liblo-tools librtmidi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
   dosfstools mtools librsvg2-bin python3 python3-fonttools fonts-wqy-microhei

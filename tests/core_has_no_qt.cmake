@@ -1,6 +1,6 @@
-# Fails when a file of the core library includes a Qt header.
+# Fails when a file of the core library (or of remote control, also without Qt) includes a Qt header.
 set(bad)
-foreach(dir base link model values platform app/core)
+foreach(dir base link model values platform app/core remote)
   file(GLOB files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
   foreach(f IN LISTS files)
     file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]Q")

@@ -1,9 +1,11 @@
 # Fails when a source file includes a header of a higher layer, naming file:line and both layers.
 # The layers, lowest first:
-#   base < platform < link < values = model < app/core < widgets/lvq < widgets < system < pages < app
+#   base < platform < link < values = model < app/core < remote < widgets/lvq < widgets < system
+#   < pages < app
 # A file's layer is the longest of these folders its path (relative to ROOT) starts with.
 # app/core is part of the application but compiled into the core library: it sits just above
-# values and model and below the whole interface. Files outside these folders are not checked.
+# values and model and below the whole interface. remote (OSC and MIDI control, no Qt) sits above
+# it and below the interface too: the program wires it in, nothing below includes it. Files outside these folders are not checked.
 # Only quoted includes count (<...> are system headers). Like the compiler, a quoted include is
 # looked up beside the including file first, then under ROOT.
 # Usage: cmake -DROOT=<src dir> -P layer_order.cmake
@@ -12,7 +14,7 @@ if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
 endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
-# folder, level (twice the layer, so that app/core fits between model and lvq)
+# folder, level (twice the layer, so that app/core and remote fit between model and lvq)
 set(_layers
   base 0
   platform 2
@@ -20,7 +22,8 @@ set(_layers
   values 6
   model 6
   app/core 7
-  widgets/lvq 8
+  remote 8
+  widgets/lvq 9
   widgets 10
   system 12
   pages 14

@@ -29,6 +29,7 @@
 #include "platform/hostinfo.h"
 #include "platform/settings.h"
 #include "platform/tick.h"
+#include "remote/remote_control.h"
 #include "system/demo_mode.h"
 #include "system/device_list.h"
 #include "system/show_dialogs.h"
@@ -295,6 +296,11 @@ int app_init(int argc, char **argv) {
         device_list_open();
     }
     app_wheel_install();
+    // OSC and MIDI go through the same model as a touch; off unless asked for.
+    remote_config remote{g_options.osc_port, g_options.osc_bind, g_options.osc_raw, g_options.midi_port,
+                         g_options.midi_map};
+    remote_config_from_settings(&remote, g_options.osc_bind_given);
+    remote_start(remote);
     supervision_start();
     if (!g_options.tour_dir.empty() && tour_start(g_options.tour_dir) != 0) return 1;
     return 0;
@@ -352,6 +358,7 @@ int app_main(int argc, char **argv) {
             app_poll();
     }
     dispatch_enabled = false;
+    remote_stop();
     supervision_stop();
     link_close();
     scene_file_dialogs_join();

@@ -2,6 +2,8 @@
 
 #include "base/version.h"
 #include "model/commands.h"
+#include "remote/midi_in.h"
+#include "remote/remote_control.h"
 #include "system/dialog_kit.h"
 #include "system/lock_screen.h"
 #include "system/password_dialog.h"
@@ -31,6 +33,8 @@ struct devinfo_page_rec {
     Obj *firmware = nullptr;
     Obj *ui_version = nullptr;
     Obj *buttons[DEVINFO_BUTTON_COUNT] = {};
+    Obj *midi_address = nullptr;
+    Obj *midi_status = nullptr;
 };
 
 devinfo_page_rec *g_info = nullptr;
@@ -52,6 +56,55 @@ void name_accepted(Obj *target, uint16_t, uint8_t, void *user_data, const char *
     char message[DEVICE_NAME_MAX_BYTES + 16];
     std::snprintf(message, sizeof message, "DEVNAME=%s", text);
     config_write(message);
+}
+
+// MIDI learn: the address typed here is bound to the next control moved on the MIDI input.
+constexpr const char *MIDI_LEARN_FIRST_ADDRESS = "/in/1/level";
+constexpr int16_t ADDRESS_ENTRY_FLAGS = static_cast<int16_t>(TEXT_ENTRY_TAP_OUTSIDE_ACCEPTS);
+
+void midi_status(const std::string &text) {
+    if (g_info) label_set_text(g_info->midi_status, text.c_str());
+}
+
+void midi_address_accepted(Obj *target, uint16_t, uint8_t, void *user_data, const char *text) {
+    devinfo_page_rec *r = static_cast<devinfo_page_rec *>(user_data);
+    if (r != g_info || target != r->midi_address || !text) return;
+    remote_target t;
+    if (!remote_address_parse(text, &t) || t.kind == REMOTE_LOCK || t.kind == REMOTE_PAGE) {
+        midi_status(std::string("Not an address MIDI can reach: ") + text);
+        return;
+    }
+    label_set_text(r->midi_address, text);
+    midi_status("");
+}
+
+void midi_address_clicked(Event *) {
+    if (g_info)
+        text_entry_open(midi_address_accepted, nullptr, g_info->midi_address, FREE_TEXT_ID,
+                        ADDRESS_ENTRY_FLAGS, g_info, label_get_text(g_info->midi_address));
+}
+
+void midi_learn_clicked(Event *) {
+    if (!g_info) return;
+    if (!midi_in_running()) {
+        midi_status("MIDI input is off (-midi NAME)");
+        return;
+    }
+    midi_status("Move a control...");
+    // A key bound to a scene address calls scene 1 until the file says otherwise.
+    midi_in_learn(label_get_text(g_info->midi_address), 1, [](bool ok, const char *text) {
+        midi_status(ok ? std::string("Learned: ") + text : std::string(text));
+    });
+}
+
+void midi_save_clicked(Event *) {
+    if (!g_info) return;
+    std::string error;
+    const std::string &path = remote_midi_map_path();
+    if (midi_map_save(path.c_str(), midi_in_map(), &error))
+        midi_status("Saved to " + path);
+    else
+        midi_status(error);
 }
 
 void name_clicked(Event *) {
@@ -152,6 +205,21 @@ void devinfo_create(Obj *container, int32_t) {
     row = make_row(column, "固件版本:");
     r->firmware = value_text(row, "");
     r->firmware->setObjectName("devinfo.firmware");
+
+    row = make_row(column, "MIDI learn:");
+    r->midi_address = dialog_value_label(row);
+    r->midi_address->setObjectName("devinfo.midi_address");
+    label_set_text(r->midi_address, MIDI_LEARN_FIRST_ADDRESS);
+    obj_add_event_cb(r->midi_address, midi_address_clicked, LV_EVENT_SHORT_CLICKED, nullptr);
+    // The buttons on a row of their own, so the address has the whole width.
+    row = make_row(column, "");
+    dialog_button(row, -1, LV_PCT(100), "Learn", midi_learn_clicked, nullptr)
+        ->setObjectName("devinfo.midi_learn");
+    dialog_button(row, -1, LV_PCT(100), "Save", midi_save_clicked, nullptr)
+        ->setObjectName("devinfo.midi_save");
+    row = make_row(column, "");
+    r->midi_status = value_text(row, "");
+    r->midi_status->setObjectName("devinfo.midi_status");
 }
 
 void devinfo_show(Obj *) {

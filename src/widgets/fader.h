@@ -6,19 +6,16 @@
 // Only a press that starts on the knob drags it; a tap elsewhere never moves the fader, and a swipe
 // that starts elsewhere scrolls the page. A drag sends LV_EVENT_VALUE_CHANGED to the fader; the
 // setters never do.
+#include "values/fader_law.h"
 #include "widgets/lvq/obj.h"
 #include "widgets/lvq/style.h"
 
 #include <cstdint>
 #include <string>
 
-constexpr int FADER_SCALE_COUNT = 61;
-extern const int32_t FADER_SCALE[FADER_SCALE_COUNT];
 constexpr int FADER_MARK_COUNT = 10;
 extern const int32_t FADER_MARKS[FADER_MARK_COUNT];
 
-constexpr int32_t FADER_MIN = -1200;
-constexpr int32_t FADER_MAX = 100;
 constexpr lvq::color_t FADER_FILL_DEFAULT = 0x57EF;
 constexpr const char *FADER_KNOB_DEFAULT = "0:res/common/img_slider_normal.png";
 
@@ -66,9 +63,6 @@ void fader_set_fill_color(lvq::Obj *fader, lvq::color_t color);
 int16_t fader_get_travel_top(const lvq::Obj *fader);
 int16_t fader_get_travel_bottom(const lvq::Obj *fader);
 
-// The travel law. fader_pos_from_value: 0..1000 along the travel (single precision between steps).
-// fader_value_from_pos: the level a drag to travel position e (0..1000) selects.
-int32_t fader_pos_from_value(int32_t value);
-int32_t fader_value_from_pos(int32_t e);
+// The travel law (fader_pos_from_value, fader_value_from_pos) is in values/fader_law.h.
 // The travel positions of FADER_MARKS, computed with the first fader.
 const int32_t *fader_mark_positions();

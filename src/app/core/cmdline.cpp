@@ -70,11 +70,28 @@ const char CMDLINE_USAGE[] =
     "                     names to FILE: 'ID VALUE' per word (decimal, ids 0-2606), then\n"
     "                     'strip N NAME' (N 0-39) and 'scene N NAME' (N 1-16); control bytes and\n"
     "                     backslashes in names as \\xHH; SIGUSR1 writes it while running\n"
+    "  -osc PORT          OSC server on UDP PORT (1-65535), on 127.0.0.1 unless -osc-bind\n"
+    "  -osc-bind A.B.C.D  the address the OSC server listens on (0.0.0.0: every network)\n"
+    "  -osc-raw           allow raw word writes (/raw/ID) over OSC\n"
+    "  -midi NAME         MIDI input from the port whose name contains NAME\n"
+    "  -midi-map FILE     the MIDI mapping file (JSON)\n"
     "  -h, -help, --help  this text\n";
 
 namespace {
 
-enum value_kind { VALUE_NONE, VALUE_INT, VALUE_ADDRESS, VALUE_PATH, VALUE_FILE, VALUE_HELP };
+enum value_kind {
+    VALUE_NONE,
+    VALUE_INT,
+    VALUE_ADDRESS,
+    VALUE_PATH,
+    VALUE_FILE,
+    VALUE_HELP,
+    // remote control
+    VALUE_PORT,
+    VALUE_BIND,
+    VALUE_FLAG,
+    VALUE_TEXT,
+};
 
 struct option_desc {
     const char *word;
@@ -82,10 +99,48 @@ struct option_desc {
 };
 
 const option_desc OPTIONS[] = {
-    {"-ps", VALUE_INT},      {"-pr", VALUE_INT},          {"-wdc", VALUE_NONE},   {"-gbar", VALUE_INT},
-    {"-log6951", VALUE_INT}, {"-connect", VALUE_ADDRESS}, {"-tour", VALUE_PATH},  {"-dump-state", VALUE_FILE},
-    {"-h", VALUE_HELP},      {"-help", VALUE_HELP},       {"--help", VALUE_HELP}, {"-demo", VALUE_NONE},
+    {"-ps", VALUE_INT},        {"-pr", VALUE_INT},          {"-wdc", VALUE_NONE},
+    {"-gbar", VALUE_INT},      {"-log6951", VALUE_INT},     {"-connect", VALUE_ADDRESS},
+    {"-tour", VALUE_PATH},     {"-dump-state", VALUE_FILE}, {"-h", VALUE_HELP},
+    {"-help", VALUE_HELP},     {"--help", VALUE_HELP},      {"-osc", VALUE_PORT},
+    {"-osc-bind", VALUE_BIND}, {"-osc-raw", VALUE_FLAG},    {"-midi", VALUE_TEXT},
+    {"-midi-map", VALUE_FILE}, {"-demo", VALUE_NONE},
 };
+
+cmdline_result fail(std::string *message, cmdline_result result, const std::string &text);
+
+// The remote-control options; false with *result set when the value is refused.
+bool parse_remote(const char *arg, value_kind kind, const char *value, app_options *out, std::string *message,
+                  cmdline_result *result) {
+    auto refuse = [&](const std::string &need) {
+        *result = fail(message, CMDLINE_BAD_VALUE,
+                       std::string("invalid value '") + value + "' for option '" + arg + "': " + need);
+        return false;
+    };
+    switch (kind) {
+    case VALUE_PORT: {
+        int port = 0;
+        if (!cmdline_parse_int(value, &port) || port < 1 || port > 65535)
+            return refuse("a port 1-65535 is needed");
+        out->osc_port = port;
+        return true;
+    }
+    case VALUE_BIND: {
+        uint32_t address = 0;
+        if (!cmdline_parse_ipv4(value, &address) || (address != 0 && !cmdline_ipv4_is_unicast(address)))
+            return refuse("an IPv4 address a.b.c.d of this machine (or 0.0.0.0) is needed");
+        out->osc_bind = address;
+        out->osc_bind_given = true;
+        return true;
+    }
+    case VALUE_TEXT:
+        if (value[0] == '\0') return refuse("a port name is needed");
+        out->midi_port = value;
+        return true;
+    default:
+        return true;
+    }
+}
 
 const option_desc *find_option(const char *word) {
     for (const option_desc &o : OPTIONS)
@@ -110,6 +165,10 @@ cmdline_result cmdline_parse(int argc, const char *const *argv, app_options *out
         if (!o) return fail(message, CMDLINE_UNKNOWN, std::string("unknow parameter '") + arg + "'!");
         if (o->kind == VALUE_NONE) {
             if (std::strcmp(arg, "-demo") == 0) out->demo = true;
+            continue;
+        }
+        if (o->kind == VALUE_FLAG) {
+            out->osc_raw = true;
             continue;
         }
         if (o->kind == VALUE_HELP) {
@@ -155,10 +214,18 @@ cmdline_result cmdline_parse(int argc, const char *const *argv, app_options *out
             if (value[0] == '\0')
                 return fail(message, CMDLINE_BAD_VALUE,
                             std::string("invalid value '' for option '") + arg + "': a file name is needed");
-            out->dump_state = value;
+            (std::strcmp(arg, "-midi-map") == 0 ? out->midi_map : out->dump_state) = value;
             break;
+        case VALUE_PORT:
+        case VALUE_BIND:
+        case VALUE_TEXT: {
+            cmdline_result result = CMDLINE_OK;
+            if (!parse_remote(arg, o->kind, value, out, message, &result)) return result;
+            break;
+        }
         case VALUE_NONE:
         case VALUE_HELP:
+        case VALUE_FLAG:
             break;
         }
     }

@@ -24,6 +24,13 @@ struct app_options {
     bool demo = false;         // -demo: start in Demo (not together with -connect)
     std::string tour_dir;      // -tour: where the screenshots go, empty for none
     std::string dump_state;    // -dump-state: the file for the parameter image and names at exit
+    // Remote control, off unless asked for.
+    int osc_port = -1;              // -osc: the UDP port, -1 for no OSC server
+    uint32_t osc_bind = 0x7F000001; // -osc-bind: host order; loopback unless the user chooses
+    bool osc_bind_given = false;
+    bool osc_raw = false;  // -osc-raw: raw word writes over OSC
+    std::string midi_port; // -midi: the MIDI input port (part of its name), empty for none
+    std::string midi_map;  // -midi-map: the mapping file
 };
 
 enum cmdline_result : int {

@@ -242,4 +242,49 @@ TEST(CmdlineParse, help_prints_the_usage_with_every_option) {
         EXPECT_NE(std::string(CMDLINE_USAGE).find(option), std::string::npos) << option;
 }
 
+TEST(CmdlineRemote, remote_control_is_off_unless_asked_for_and_osc_listens_on_loopback) {
+    const parsed p = parse({});
+    EXPECT_EQ(p.options.osc_port, -1);
+    EXPECT_EQ(p.options.osc_bind, 0x7F000001u);
+    EXPECT_FALSE(p.options.osc_raw);
+    EXPECT_TRUE(p.options.midi_port.empty());
+    EXPECT_TRUE(p.options.midi_map.empty());
+}
+
+TEST(CmdlineRemote, osc_midi_and_their_companions_take_their_values) {
+    const parsed p = parse({"-osc", "9000", "-osc-bind", "192.168.1.20", "-osc-raw", "-midi", "nanoKONTROL",
+                            "-midi-map", "faders.json"});
+    ASSERT_EQ(p.result, CMDLINE_OK) << p.message;
+    EXPECT_EQ(p.options.osc_port, 9000);
+    EXPECT_EQ(p.options.osc_bind, 0xC0A80114u);
+    EXPECT_TRUE(p.options.osc_bind_given);
+    EXPECT_TRUE(p.options.osc_raw);
+    EXPECT_EQ(p.options.midi_port, "nanoKONTROL");
+    EXPECT_EQ(p.options.midi_map, "faders.json");
+    EXPECT_TRUE(p.options.dump_state.empty());
+    EXPECT_EQ(parse({"-osc-bind", "0.0.0.0"}).options.osc_bind, 0u);
+}
+
+TEST(CmdlineRemote, bad_remote_values_are_refused_with_a_clear_line) {
+    const std::vector<std::vector<const char *>> cases = {
+        {"-osc", "0"},
+        {"-osc", "65536"},
+        {"-osc", "80x"},
+        {"-osc", "-1"},
+        {"-osc-bind", "224.0.0.1"},
+        {"-osc-bind", "localhost"},
+        {"-osc-bind", "1.2.3"},
+        {"-midi", ""},
+        {"-midi-map", ""},
+    };
+    for (const auto &c : cases) {
+        const parsed p = parse(c);
+        EXPECT_EQ(p.result, CMDLINE_BAD_VALUE) << c[0] << " " << c[1];
+        EXPECT_NE(p.message.find(c[0]), std::string::npos) << p.message;
+    }
+    EXPECT_EQ(parse({"-osc"}).result, CMDLINE_MISSING_VALUE);
+    for (const char *option : {"-osc", "-osc-bind", "-osc-raw", "-midi", "-midi-map"})
+        EXPECT_NE(std::string(CMDLINE_USAGE).find(option), std::string::npos) << option;
+}
+
 } // namespace
