@@ -9,8 +9,12 @@ class QWidget;
 // window cannot be created.
 int app_main(int argc, char **argv);
 
-// One pass of the main loop: wait on rx_sem for at most 20 ms, window events, the timer handler,
-// then the receive-and-dispatch pass when dispatch_enabled.
+// One pass of the main loop: wait for whichever comes first of a received frame, a window event
+// or the next deadline (timers, input reads, animations, the senders' tick while anything is
+// pending, the media client), then window events, the timer handler and the receive-and-dispatch
+// pass when dispatch_enabled. While anything moves a pass comes at least every 20 ms; with
+// nothing moving the loop sleeps until the next deadline. On the fake clock the wait is the plain 20 ms
+// wait on rx_sem, which advances the clock.
 void app_poll();
 // The same pass without the semaphore wait (tests run it on the fake clock).
 void app_poll_nowait();
