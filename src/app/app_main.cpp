@@ -379,6 +379,10 @@ void app_poll_nowait() {
     if (tour_running()) tour_poll();
 }
 
+uint32_t app_loop_wait_ms() {
+    return loop_wait_budget();
+}
+
 void app_poll() {
     if (tick_is_fake())
         sem_wait(rx_sem.load(std::memory_order_acquire), LOOP_WAIT_MS); // advances the fake clock

@@ -18,6 +18,9 @@ int app_main(int argc, char **argv);
 void app_poll();
 // The same pass without the semaphore wait (tests run it on the fake clock).
 void app_poll_nowait();
+// How long app_poll would sleep now at most, before frames or window events end the sleep: the
+// next deadline, at most 20 ms while anything moves.
+uint32_t app_loop_wait_ms();
 
 // Start-up after the window exists: language, local probe, options, fonts, the interface, the
 // device list (or the -connect mixer), the wheel handler and the supervision timer. 0, or 1 when
