@@ -9,6 +9,7 @@
 #include "base/lang.h"
 #include "link/discovery.h"
 #include "link/frame.h"
+#include "link/link_kind.h"
 #include "link/transport.h"
 #include "model/app_state.h"
 #include "model/commands.h"
@@ -28,6 +29,7 @@
 #include "platform/asset.h"
 #include "platform/hostinfo.h"
 #include "platform/settings.h"
+#include "platform/sem.h"
 #include "platform/tick.h"
 #include "remote/remote_control.h"
 #include "system/demo_mode.h"
@@ -45,11 +47,17 @@
 #include "widgets/text_entry.h"
 #include "widgets/ui_toolkit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +67,8 @@ using namespace lvq;
 
 namespace {
 
-constexpr uint32_t LOOP_WAIT_MS = 20;
+constexpr uint32_t LOOP_WAIT_MS = 20;       // the longest wait while something polls each pass
+constexpr uint32_t LOOP_IDLE_MAX_MS = 1000; // the longest sleep with nothing due
 constexpr const char *PRESET_FILE = "preset.bin";
 constexpr int WINDOW_ICON_PX = 64;
 
@@ -126,6 +135,72 @@ void busy_overlay_show() {
 
 void busy_overlay_hide() {
     if (ui_busy_overlay) obj_add_flag(ui_busy_overlay, LV_OBJ_FLAG_HIDDEN);
+}
+
+// ---- waiting for the next pass ----
+
+// The event dispatcher the loop waits in; the reader threads wake it (wakeUp is thread-safe).
+std::atomic<QAbstractEventDispatcher *> g_loop_dispatcher{nullptr};
+
+// Fires when the wait's deadline comes; the wait itself returns after any event.
+class LoopAlarm : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    void timerEvent(QTimerEvent *) override {}
+};
+
+// app_wake's listener (reader threads, the scene-file reader, the dispatcher): with rx_sem
+// released, the loop's wait for window events ends at once.
+void loop_wake() {
+    if (QAbstractEventDispatcher *d = g_loop_dispatcher.load(std::memory_order_acquire)) d->wakeUp();
+}
+
+// Takes every count of rx_sem; true when there was one (frames arrived, or the dispatcher wants
+// the next pass without a wait).
+bool sem_take_all(sem_handle *sem) {
+    bool taken = false;
+    while (sem && sem_count(sem) > 0 && sem_wait(sem, 0) == -1)
+        taken = true;
+    return taken;
+}
+
+// How long the loop may sleep before its next pass: until the first deadline of the timers, the
+// input reads, the animations, the senders and the media client. Frames and window events end
+// the sleep themselves. While anything moves (a gesture, an animation, requests waiting for the
+// senders, the tour, a transport without a reader thread, which is polled) a pass still comes at
+// least every LOOP_WAIT_MS; only with everything still does the loop sleep longer.
+uint32_t loop_wait_budget() {
+    uint32_t wait = timer_handler_next_due_ms(LOOP_IDLE_MAX_MS);
+    bool moving = anim_next_step_ms(UINT32_MAX) != UINT32_MAX ||
+                  indev_next_read_ms(UINT32_MAX) != UINT32_MAX || tour_running();
+    if (dispatch_enabled) {
+        wait = media_next_due_ms(wait);
+        moving = moving || link_dispatch_next_due_ms(UINT32_MAX) != UINT32_MAX || link_kind == LINK_KIND_TCP;
+        wait = link_dispatch_next_due_ms(wait);
+    }
+    return moving ? std::min(wait, LOOP_WAIT_MS) : wait;
+}
+
+// Sleeps until a frame arrives, a window event comes (input, paint requests, posted calls) or
+// `ms` pass, whichever is first. The events are processed by the wait, so a paint requested in
+// the last pass happens now.
+void loop_wait(uint32_t ms) {
+    sem_handle *sem = rx_sem.load(std::memory_order_acquire);
+    QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
+    if (!d) {
+        sem_wait(sem, ms);
+        return;
+    }
+    g_loop_dispatcher.store(d, std::memory_order_release);
+    if (sem_take_all(sem) || ms == 0) return;
+    static QPointer<LoopAlarm> alarm;
+    if (!alarm) alarm = new LoopAlarm(QCoreApplication::instance());
+    const int id = alarm->startTimer(std::chrono::milliseconds(ms), Qt::PreciseTimer);
+    d->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    alarm->killTimer(id);
+    sem_take_all(sem);
 }
 
 // ---- the wheel ----
@@ -212,6 +287,7 @@ void app_build_ui() {
     param_defaults_build(param_image, PARAM_COUNT);
     engine_init();
     media_init();
+    app_wake_listener.store(loop_wake, std::memory_order_release);
     link_open(app_wake);
     app_hooks_install();
     // every page switch closes the typed entry and the edit icon
@@ -314,8 +390,15 @@ void app_poll_nowait() {
     if (tour_running()) tour_poll();
 }
 
+uint32_t app_loop_wait_ms() {
+    return loop_wait_budget();
+}
+
 void app_poll() {
-    sem_wait(rx_sem.load(std::memory_order_acquire), LOOP_WAIT_MS);
+    if (tick_is_fake())
+        sem_wait(rx_sem.load(std::memory_order_acquire), LOOP_WAIT_MS); // advances the fake clock
+    else
+        loop_wait(loop_wait_budget());
     app_poll_nowait();
 }
 

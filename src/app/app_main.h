@@ -9,11 +9,18 @@ class QWidget;
 // window cannot be created.
 int app_main(int argc, char **argv);
 
-// One pass of the main loop: wait on rx_sem for at most 20 ms, window events, the timer handler,
-// then the receive-and-dispatch pass when dispatch_enabled.
+// One pass of the main loop: wait for whichever comes first of a received frame, a window event
+// or the next deadline (timers, input reads, animations, the senders' tick while anything is
+// pending, the media client), then window events, the timer handler and the receive-and-dispatch
+// pass when dispatch_enabled. While anything moves a pass comes at least every 20 ms; with
+// nothing moving the loop sleeps until the next deadline. On the fake clock the wait is the plain 20 ms
+// wait on rx_sem, which advances the clock.
 void app_poll();
 // The same pass without the semaphore wait (tests run it on the fake clock).
 void app_poll_nowait();
+// How long app_poll would sleep now at most, before frames or window events end the sleep: the
+// next deadline, at most 20 ms while anything moves.
+uint32_t app_loop_wait_ms();
 
 // Start-up after the window exists: language, local probe, options, fonts, the interface, the
 // device list (or the -connect mixer), the wheel handler and the supervision timer. 0, or 1 when

@@ -26,8 +26,11 @@ void app_sem_create() {
     rx_sem.store(sem_create(), std::memory_order_release);
 }
 
+std::atomic<void (*)()> app_wake_listener{nullptr};
+
 void app_wake() {
     sem_release(rx_sem.load(std::memory_order_acquire));
+    if (void (*listener)() = app_wake_listener.load(std::memory_order_acquire)) listener();
 }
 
 void device_identity_check(uint16_t code, uint8_t model) {

@@ -28,8 +28,11 @@ extern bool copy_busy;           // a channel copy is writing; cleared when no w
 extern std::atomic<sem_handle *> rx_sem;
 void app_sem_create();
 
-// Releases rx_sem once when it exists. Safe from any thread.
+// Releases rx_sem once when it exists, then calls app_wake_listener when one is set (the
+// interface ends its wait for window events with it). Safe from any thread.
 void app_wake();
+// Set by the interface before the reader threads start; must be safe from any thread.
+extern std::atomic<void (*)()> app_wake_listener;
 
 // Checks the fields of an identity frame. Any other device code or model byte rejects the mixer
 // for good: polling stops, the peer is forgotten, link_kind becomes 5 and the notice is shown.

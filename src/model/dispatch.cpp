@@ -412,6 +412,18 @@ void link_dispatch() {
     if (engine_slots.media_tick) engine_slots.media_tick();
 }
 
+uint32_t link_dispatch_next_due_ms(uint32_t limit) {
+    const bool waiting = writes_pending || reads_pending || scene_name_reads_pending ||
+                         scene_name_writes_pending || strip_names_pending || strip_name_writes_pending ||
+                         scene_call.number != 0 || scene_save.number != 0 || owed_any() ||
+                         owed_catch_up_wanted();
+    if (!waiting) return limit;
+    if (!g_sender_group_ran) return 0;
+    const uint32_t elapsed = tick_get() - g_last_sender_group;
+    const uint32_t left = elapsed >= SENDER_GROUP_MS ? 0 : SENDER_GROUP_MS - elapsed;
+    return left < limit ? left : limit;
+}
+
 void dispatch_reset() {
     g_prev_reads = g_prev_writes = g_prev_strip_names = false;
     g_prev_reads_out = g_owed_reads_seen = false;

@@ -14,6 +14,11 @@ extern bool read_finished_reported; // the "read finished" actions ran for the c
 // One receive-and-dispatch pass.
 void link_dispatch();
 
+// Milliseconds the main loop may wait before the next pass, as far as the senders go: while
+// anything waits for them (writes, reads, names, scene requests, owed items) the time until their
+// next tick (at most SENDER_GROUP_MS); `limit` when nothing does.
+uint32_t link_dispatch_next_due_ms(uint32_t limit);
+
 // Handles one complete frame of n bytes (5 to 256). The buffer may be written to (text frames
 // are terminated in place).
 void dispatch_frame(uint8_t *frame, size_t n);

@@ -1,5 +1,6 @@
 #include "model/media_client.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -552,6 +553,16 @@ void media_tick() {
     }
 
     process_packets(now);
+}
+
+uint32_t media_next_due_ms(uint32_t limit) {
+    uint32_t wait = limit;
+    if (g_media.scanning || g_media.command_pause || ring_count(&g_media.ring) > 0)
+        wait = std::min(wait, MEDIA_PASS_MS);
+    // the silence check fires once more than SILENCE_MS have passed since the last status
+    const uint32_t quiet = tick_get() - g_media.last_status_ms;
+    if (quiet <= SILENCE_MS) wait = std::min(wait, SILENCE_MS + 1 - quiet);
+    return wait;
 }
 
 static void on_player_status(const uint8_t *f) {

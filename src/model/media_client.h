@@ -119,6 +119,10 @@ void media_set_events(const media_events *events);
 
 void media_on_status_frame(const uint8_t *frame, size_t total_length);
 void media_tick();
+// Milliseconds until media_tick has work (0: now); `limit` when nothing is due sooner. While a scan
+// runs, a command pause lasts or packets wait, every pass counts: at most MEDIA_PASS_MS.
+constexpr uint32_t MEDIA_PASS_MS = 20;
+uint32_t media_next_due_ms(uint32_t limit);
 
 // User commands: each sends one frame and pauses the scanner for 2000 ms.
 void media_select_udisk();

@@ -10,6 +10,7 @@
 
 #include "base/lang.h"
 #include "link/frame.h"
+#include "model/app_state.h"
 #include "model/commands.h"
 #include "model/engine_slots.h"
 #include "model/scene_store.h"
@@ -452,9 +453,12 @@ void scene_import_handover_put(const uint8_t *file_bytes, size_t n) {
     const size_t keep = std::min(n, SCENE_FILE_MAX_BYTES + 1);
     std::vector<uint8_t> text(file_bytes, file_bytes + (file_bytes ? keep : 0));
     scene_scramble(text.data(), text.size());
-    std::lock_guard<std::mutex> lock(g_handover_lock);
-    g_handover_text.swap(text);
-    g_handover_full = true;
+    {
+        std::lock_guard<std::mutex> lock(g_handover_lock);
+        g_handover_text.swap(text);
+        g_handover_full = true;
+    }
+    app_wake(); // the scene page's watch takes it in the next pass
 }
 
 void scene_import_handover_clear() {

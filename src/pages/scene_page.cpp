@@ -219,7 +219,11 @@ void scene_show(Obj *container) {
     if (!scene_progress_running() && ui_busy_label) label_set_text(ui_busy_label, "");
     for (int b = 0; b < SCENE_BUTTON_COUNT; ++b)
         label_set_text(r->buttons[b], lang_lookup(BUTTON_TEXTS[b]));
-    if (!r->import_watch) r->import_watch = timer_create(import_watch_tick, SCENE_IMPORT_WATCH_MS, r);
+    if (!r->import_watch) {
+        r->import_watch = timer_create(import_watch_tick, SCENE_IMPORT_WATCH_MS, r);
+        // the file reader wakes the loop when it hands a file over
+        timer_set_lazy(r->import_watch, true);
+    }
 }
 
 void scene_on_param(Obj *container, ParamId id, uint16_t value, uint8_t) {

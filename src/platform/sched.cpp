@@ -53,6 +53,9 @@ void sched_timer_set_repeat_count(sched_timer *timer, int32_t repeat_count) {
 void sched_timer_set_cb(sched_timer *timer, sched_timer_cb cb) {
     timer->cb = cb;
 }
+void sched_timer_set_lazy(sched_timer *timer, bool lazy) {
+    timer->lazy = lazy;
+}
 
 namespace {
 struct async_record {
@@ -132,6 +135,18 @@ void sched_handler() {
         }
     } while (restart);
     g_running = false;
+}
+
+uint32_t sched_next_due_ms(uint32_t limit) {
+    const uint32_t now = tick_get();
+    uint32_t wait = limit;
+    for (const sched_timer *t = g_head; t && wait > 0; t = t->next) {
+        if (t->paused || t->lazy) continue;
+        const uint32_t elapsed = now - t->last_run;
+        const uint32_t left = elapsed >= t->period ? 0 : t->period - elapsed;
+        if (left < wait) wait = left;
+    }
+    return wait;
 }
 
 int sched_timer_count() {

@@ -27,6 +27,9 @@ struct sched_timer {
     // Called when the timer is deleted, however that happens (its last repeat, sched_timer_del,
     // sched_reset_all): frees what user_data owns.
     sched_timer_cb on_delete = nullptr;
+    // Runs when due like any timer, but the loop does not wake for it (sched_next_due_ms skips it):
+    // for a poll of state whose change wakes the loop by itself.
+    bool lazy = false;
 };
 
 sched_timer *sched_timer_create(sched_timer_cb cb, uint32_t period, void *user_data);
@@ -38,6 +41,7 @@ void sched_timer_ready(sched_timer *timer);
 void sched_timer_set_period(sched_timer *timer, uint32_t period);
 void sched_timer_set_repeat_count(sched_timer *timer, int32_t repeat_count);
 void sched_timer_set_cb(sched_timer *timer, sched_timer_cb cb);
+void sched_timer_set_lazy(sched_timer *timer, bool lazy);
 
 // A deferred call: runs once in the next pass (in the current one when made from a callback).
 using sched_async_cb = void (*)(void *data);
@@ -47,6 +51,10 @@ int sched_async_call_cancel(sched_async_cb fn, void *data);
 
 // One pass over the timers. Re-entrant calls (from inside a callback) do nothing.
 void sched_handler();
+
+// Milliseconds from now until the first running timer (or deferred call) that is not lazy is due:
+// 0 when one is due already, `limit` when none is due sooner. The main loop sleeps this long when idle.
+uint32_t sched_next_due_ms(uint32_t limit);
 
 // Number of live timers; for tests and leak checks.
 int sched_timer_count();

@@ -178,4 +178,21 @@ void anim_timer_handler() {
     if (!g_anims.empty()) step_all(elapsed);
 }
 
+// An endless animation of a hidden object changes nothing on screen (the busy overlay's spinner
+// turns all the time): it steps whenever a pass comes, but needs no pass of its own.
+static bool anim_unseen(const Anim &a) {
+    if (a.repeat_cnt != LV_ANIM_REPEAT_INFINITE) return false;
+    const Obj *o = static_cast<const Obj *>(a.var);
+    return obj_registry_contains(o) && !obj_is_visible(o);
+}
+
+uint32_t anim_next_step_ms(uint32_t limit) {
+    if (std::none_of(g_anims.begin(), g_anims.end(),
+                     [](const auto &a) { return !a->dead && !anim_unseen(*a); }))
+        return limit;
+    const uint32_t elapsed = tick_get() - g_last_step;
+    const uint32_t left = elapsed >= LV_DISP_DEF_REFR_PERIOD ? 0 : LV_DISP_DEF_REFR_PERIOD - elapsed;
+    return left < limit ? left : limit;
+}
+
 } // namespace lvq

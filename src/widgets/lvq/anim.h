@@ -102,5 +102,8 @@ int32_t bezier3(uint32_t t, uint32_t u0, uint32_t u1, uint32_t u2, uint32_t u3);
 
 // Runs one animation step if 30 ms have passed since the last one (called by timer_handler).
 void anim_timer_handler();
+// Milliseconds until the next animation step is due (0: due now); `limit` when nothing animates
+// that can be seen (endless animations of hidden objects do not count).
+uint32_t anim_next_step_ms(uint32_t limit);
 
 } // namespace lvq

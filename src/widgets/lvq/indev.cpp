@@ -505,11 +505,27 @@ void indev_queue_release(const Point &p) {
     g_indev.cur_point = p;
 }
 void indev_set_point(const Point &p) {
+    if (p.x == g_indev.cur_point.x && p.y == g_indev.cur_point.y) return;
     g_indev.cur_point = p;
+    g_indev.moved = true;
 }
 void indev_queue_key(uint32_t key) {
     g_indev.keys.push_back(key);
 }
+
+namespace {
+
+// A gesture is on: reads must go on without input (long press, repeat, momentum, the release wait).
+bool gesture_on(const Indev &d) {
+    return d.cur_pressed || d.act_obj || d.scroll_obj || d.wait_until_release;
+}
+
+uint32_t time_left(uint32_t since, uint32_t period, uint32_t now) {
+    const uint32_t elapsed = now - since;
+    return elapsed >= period ? 0 : period - elapsed;
+}
+
+} // namespace
 
 void indev_read_task() {
     Indev &d = g_indev;
@@ -519,14 +535,29 @@ void indev_read_task() {
         group_send_data(g_default_group, k);
     }
     const uint32_t now = tick_get();
-    if (d.queue.empty() && now - d.last_read < d.read_period) return;
+    const bool input = !d.queue.empty() || (d.moved && time_left(d.last_move_read, d.read_period, now) == 0);
+    if (!input && !(gesture_on(d) && time_left(d.last_read, d.read_period, now) == 0)) return;
     d.last_read = now;
+    if (input) {
+        d.last_move_read = now;
+        d.moved = false;
+    }
     while (!d.queue.empty()) {
         const Indev::Transition t = d.queue.front();
         d.queue.pop_front();
         read_once(t.pressed, t.point);
     }
     read_once(d.cur_pressed, d.cur_point);
+}
+
+uint32_t indev_next_read_ms(uint32_t limit) {
+    const Indev &d = g_indev;
+    if (!d.keys.empty() || !d.queue.empty()) return 0;
+    const uint32_t now = tick_get();
+    uint32_t wait = limit;
+    if (d.moved) wait = std::min(wait, time_left(d.last_move_read, d.read_period, now));
+    if (gesture_on(d)) wait = std::min(wait, time_left(d.last_read, d.read_period, now));
+    return wait;
 }
 
 void indev_clear() {
@@ -540,7 +571,8 @@ void indev_clear() {
     d.long_pr_sent = d.wait_until_release = d.reset_query = false;
     d.cur_pressed = false;
     d.cur_point = {};
-    d.last_read = tick_get();
+    d.moved = false;
+    d.last_read = d.last_move_read = tick_get();
     d.read_period = fresh.read_period;
 }
 
@@ -634,6 +666,12 @@ void timer_handler() {
     anim_timer_handler();
     update_layout();
     running = false;
+}
+
+uint32_t timer_handler_next_due_ms(uint32_t limit) {
+    uint32_t wait = indev_next_read_ms(limit);
+    wait = anim_next_step_ms(wait);
+    return sched_next_due_ms(wait);
 }
 
 } // namespace lvq

@@ -1,10 +1,14 @@
 #pragma once
 // The pointer processor, the scroll engine and the input group.
 //
-// The Display queues press and release transitions and keeps the latest pointer position; every
-// 30 ms (and at once when a transition is queued) timer_handler reads them like the library's input
-// driver: hit test through non-clickable objects and the layers, press lock, long press and repeat,
-// click semantics, scroll detection after 10 px with chaining, elastic ends and momentum.
+// The Display queues press and release transitions and keeps the latest pointer position;
+// timer_handler reads them like the library's input driver: hit test through non-clickable objects
+// and the layers, press lock, long press and repeat, click semantics, scroll detection after 10 px
+// with chaining, elastic ends and momentum. Input is read when it arrives: a transition at once, a
+// move at once unless a move was read less than 30 ms ago (then 30 ms after that one), so that a
+// drag still reaches the widgets at most every 30 ms. While a press, a throw or a wait for the
+// release is on, a read also runs every 30 ms without input (long press, repeat, momentum); between
+// gestures nothing is read until input comes.
 #include "widgets/lvq/obj.h"
 
 #include <QPointer>
@@ -40,7 +44,10 @@ public:
     std::deque<Transition> queue;
     Point cur_point{};
     bool cur_pressed = false;
-    uint32_t last_read = 0;
+    bool moved = false;          // the position changed since the last read
+    uint32_t last_read = 0;      // any read
+    uint32_t last_move_read = 0; // the last read that carried new input
+
     std::deque<uint32_t> keys;
 };
 
@@ -66,6 +73,8 @@ void indev_set_point(const Point &p);
 void indev_queue_key(uint32_t key);
 // Runs the queued transitions and a read if one is due (timer_handler).
 void indev_read_task();
+// Milliseconds until indev_read_task has a read to run (0: one is due); `limit` when none is.
+uint32_t indev_next_read_ms(uint32_t limit);
 // Drops all queued input and processing state (tests).
 void indev_clear();
 

@@ -37,6 +37,9 @@ inline void timer_set_repeat_count(Timer *t, int32_t n) {
 inline void timer_set_cb(Timer *t, timer_cb_t cb) {
     sched_timer_set_cb(t, cb);
 }
+inline void timer_set_lazy(Timer *t, bool lazy) {
+    sched_timer_set_lazy(t, lazy);
+}
 inline void async_call(async_cb_t fn, void *data) {
     sched_async_call(fn, data);
 }
@@ -51,8 +54,12 @@ inline uint32_t tick_elaps(uint32_t since) {
 inline constexpr uint32_t LV_INDEV_DEF_READ_PERIOD = 30;
 inline constexpr uint32_t LV_DISP_DEF_REFR_PERIOD = 30;
 
-// One pass: queued input transitions at once, otherwise a pointer read every 30 ms; the scheduler's
-// timers and deferred calls; animations every 30 ms; the layout pass of dirty trees.
+// One pass: input as it arrives (moves at most every 30 ms, reads every 30 ms during a gesture);
+// the scheduler's timers and deferred calls; animations every 30 ms; the layout pass of dirty trees.
 void timer_handler();
+// Milliseconds until timer_handler has work (0: now): the next input read, animation step, timer
+// or deferred call; `limit` when nothing is due sooner. Work that arrives from outside (window
+// events, received frames) is not counted: it wakes the loop itself.
+uint32_t timer_handler_next_due_ms(uint32_t limit);
 
 } // namespace lvq

@@ -639,3 +639,48 @@ TEST(Kv, reader_stays_inside_the_given_length) {
     EXPECT_STREQ(v, "1");
     EXPECT_FALSE(kv_next(&r, k, sizeof k, v, sizeof v));
 }
+
+// The main loop sleeps while nothing waits for the senders. Anything that does wakes it for the
+// senders' next tick: at most 20 ms after the last one, never sooner.
+TEST_F(Engine, next_due_is_the_senders_next_tick_while_anything_waits_for_them) {
+    struct Case {
+        const char *what;
+        void (*make)();
+    };
+    const Case cases[] = {
+        {"a write", [] { param_set(300, 1200); }},
+        {"a read", [] { param_request_read(500); }},
+        {"a scene call", [] { scene_call_request(2); }},
+        {"a scene save", [] { scene_save_request(3); }},
+        {"scene name reads", [] { sync_request_scene_names(); }},
+        {"strip name reads", [] { sync_request_strip_names(); }},
+        {"a strip name write", [] { strip_name_set(3, "Vox"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        commands_reset();
+        tick(); // a sender tick with nothing to send
+        EXPECT_EQ(link_dispatch_next_due_ms(1000), 1000u) << "nothing waits: the caller's limit";
+        tick_fake_advance(1);
+        c.make();
+        EXPECT_EQ(link_dispatch_next_due_ms(1000), 19u) << "pending right after a tick: the next one";
+        EXPECT_EQ(link_dispatch_next_due_ms(5), 5u) << "a sooner limit wins";
+        tick_fake_advance(19);
+        EXPECT_EQ(link_dispatch_next_due_ms(1000), 0u);
+        tick_fake_advance(30);
+        EXPECT_EQ(link_dispatch_next_due_ms(1000), 0u) << "overdue";
+    }
+}
+
+TEST_F(Engine, a_write_made_right_after_a_sender_tick_goes_out_on_the_next_one) {
+    tick();
+    tick_fake_advance(1);
+    param_set(300, 1200);
+    clear_sent();
+    pass();
+    EXPECT_TRUE(sent_with(CMD_PARAM_WRITE).empty()) << "1 ms after a tick the senders wait";
+    tick_fake_advance(link_dispatch_next_due_ms(1000));
+    pass();
+    ASSERT_EQ(sent_with(CMD_PARAM_WRITE).size(), 1u) << "at the deadline the loop was told";
+    EXPECT_EQ(frame_pairs(sent_with(CMD_PARAM_WRITE)[0]), (pair_list{{300, 1200}}));
+}

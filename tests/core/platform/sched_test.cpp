@@ -141,6 +141,58 @@ TEST_F(SchedTest, timing_survives_the_32_bit_tick_wrap) {
     EXPECT_EQ(g_log.size(), 1u);
 }
 
+// The loop sleeps until the first deadline: the nearest running timer that is not lazy.
+TEST_F(SchedTest, next_due_is_the_nearest_running_timer_that_is_not_lazy) {
+    EXPECT_EQ(sched_next_due_ms(1000), 1000u) << "no timer: the caller's limit";
+    sched_timer *slow = sched_timer_create(log_name, 500, (void *)"slow");
+    sched_timer *fast = sched_timer_create(log_name, 50, (void *)"fast");
+    tick_fake_advance(20);
+    struct Case {
+        const char *what;
+        bool fast_paused, fast_lazy;
+        uint32_t limit, expected;
+    };
+    const Case cases[] = {
+        {"the nearest timer", false, false, 1000, 30},
+        {"the limit when it comes first", false, false, 10, 10},
+        {"a paused timer does not count", true, false, 1000, 480},
+        {"a lazy timer does not count", false, true, 1000, 480},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fast->paused = c.fast_paused;
+        sched_timer_set_lazy(fast, c.fast_lazy);
+        EXPECT_EQ(sched_next_due_ms(c.limit), c.expected);
+    }
+    sched_timer_set_lazy(fast, false);
+    fast->paused = false;
+    sched_timer_ready(slow);
+    EXPECT_EQ(sched_next_due_ms(1000), 0u) << "a ready timer is due now";
+    sched_timer_reset(slow);
+    tick_fake_advance(40);
+    EXPECT_EQ(sched_next_due_ms(1000), 0u) << "an overdue timer is due now";
+    sched_async_call([](void *) {}, nullptr);
+    EXPECT_EQ(sched_next_due_ms(1000), 0u) << "a deferred call is due at once";
+}
+
+TEST_F(SchedTest, a_lazy_timer_still_runs_when_a_pass_finds_it_due) {
+    sched_timer *t = sched_timer_create(log_name, 20, (void *)"lazy");
+    sched_timer_set_lazy(t, true);
+    tick_fake_advance(19);
+    sched_handler();
+    EXPECT_TRUE(g_log.empty());
+    tick_fake_advance(500);
+    sched_handler();
+    EXPECT_EQ(g_log, std::vector<std::string>{"lazy"});
+}
+
+TEST_F(SchedTest, next_due_survives_the_32_bit_tick_wrap) {
+    tick_fake_set(0xFFFFFFF0u);
+    sched_timer_create(log_name, 40, (void *)"w");
+    tick_fake_advance(25); // across the wrap
+    EXPECT_EQ(sched_next_due_ms(1000), 15u);
+}
+
 } // namespace
 
 // Whatever ends a timer (its last repeat, a delete, a reset) calls its on_delete exactly once, so

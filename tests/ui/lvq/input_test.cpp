@@ -322,3 +322,97 @@ TEST_F(InputTest, registered_event_ids_follow_the_built_in_codes) {
     event_send(o, b);
     EXPECT_EQ(count(b, o), 1);
 }
+
+namespace {
+
+// Where the pointer was at each PRESSING, with the time.
+struct PressingLog {
+    std::vector<std::pair<uint32_t, Point>> at;
+    static void cb(Event *e) {
+        auto *log = static_cast<PressingLog *>(event_get_user_data(e));
+        Point p;
+        indev_get_point(indev_get_act(), &p);
+        log->at.push_back({::tick_get(), p});
+    }
+    // The times of the reads that brought a new position.
+    std::vector<uint32_t> moves(uint32_t t0) const {
+        std::vector<uint32_t> v;
+        for (size_t i = 1; i < at.size(); ++i)
+            if (at[i].second.x != at[i - 1].second.x || at[i].second.y != at[i - 1].second.y)
+                v.push_back(at[i].first - t0);
+        return v;
+    }
+};
+
+} // namespace
+
+TEST_F(InputTest, a_move_after_a_quiet_moment_is_read_at_once_and_the_next_one_30_ms_after_it) {
+    Obj *b = target(scr, 10, 10, 300, 300);
+    PressingLog log;
+    obj_add_event_cb(b, PressingLog::cb, LV_EVENT_PRESSING, &log);
+    pass();
+    const uint32_t t0 = ::tick_get();
+    ui_test_press(QPoint(100, 100));
+    ui_test_advance(50); // the press is read at 5 ms, then every 30 ms without movement
+    ui_test_move(QPoint(100, 140));
+    pass(); // no time passes
+    EXPECT_EQ(log.moves(t0), (std::vector<uint32_t>{50})) << "read in the same pass";
+    ui_test_move(QPoint(100, 180));
+    pass();
+    EXPECT_EQ(log.moves(t0), (std::vector<uint32_t>{50})) << "a move read less than 30 ms ago";
+    EXPECT_EQ(indev_next_read_ms(1000), 30u);
+    ui_test_advance(25);
+    EXPECT_EQ(log.moves(t0), (std::vector<uint32_t>{50}));
+    ui_test_advance(5);
+    EXPECT_EQ(log.moves(t0), (std::vector<uint32_t>{50, 80})) << "30 ms after the last one";
+    ui_test_release(QPoint(100, 180));
+    ui_test_advance(40);
+}
+
+TEST_F(InputTest, a_steady_drag_reaches_the_widget_every_30_ms_as_before) {
+    Obj *b = target(scr, 10, 10, 300, 300);
+    PressingLog log;
+    obj_add_event_cb(b, PressingLog::cb, LV_EVENT_PRESSING, &log);
+    pass();
+    const uint32_t t0 = ::tick_get();
+    ui_test_press(QPoint(100, 20));
+    ui_test_advance(5);
+    for (int i = 1; i <= 60; ++i) { // a pointer that reports every 5 ms, 2 px each
+        ui_test_move(QPoint(100, 20 + 2 * i));
+        ui_test_advance(5);
+    }
+    const std::vector<uint32_t> m = log.moves(t0);
+    ASSERT_GE(m.size(), 9u);
+    EXPECT_LE(m.size(), 11u) << "300 ms of drag: one read with movement per 30 ms";
+    for (size_t i = 1; i < m.size(); ++i)
+        EXPECT_GE(m[i] - m[i - 1], 30u) << "read " << i;
+    ui_test_release(QPoint(100, 140));
+    ui_test_advance(40);
+}
+
+TEST_F(InputTest, between_gestures_nothing_is_read_until_input_comes) {
+    Obj *b = target(scr, 10, 10, 300, 300);
+    pass();
+    ui_test_advance(100);
+    struct Case {
+        const char *what;
+        void (*input)();
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 1000},
+        {"a hover move", [] { ui_test_move(QPoint(50, 60)); }, 0},
+        {"a press", [] { ui_test_press(QPoint(50, 60)); }, 0},
+        {"a held press", [] { ui_test_advance(10); }, 20},
+        {"the release", [] { ui_test_release(QPoint(50, 60)); }, 0},
+        {"after the release", [] { ui_test_advance(40); }, 1000},
+        {"a wheel notch", [] { indev_queue_key(LV_KEY_LEFT); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.input();
+        EXPECT_EQ(indev_next_read_ms(1000), c.expected);
+        pass();
+    }
+    (void)b;
+}
