@@ -17,6 +17,12 @@ struct message_deleter {
 };
 using message_ptr = std::unique_ptr<std::remove_pointer_t<lo_message>, message_deleter>;
 
+template <typename T> T read_unaligned(const void *p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 bool decode_message(const uint8_t *data, size_t size, const std::function<void(const osc_message_in &)> &fn,
                     std::string *error) {
     // liblo checks the whole message (padding, type tags, sizes) before it hands anything out; it
@@ -34,18 +40,20 @@ bool decode_message(const uint8_t *data, size_t size, const std::function<void(c
     const int argc = lo_message_get_argc(m.get());
     for (int k = 0; k < argc && k < OSC_ARGS_MAX; ++k) {
         remote_arg &a = in.args[in.argc++];
+        // OSC arguments are aligned to 4 bytes only, so the 8-byte union is never read in place.
+        const void *raw = argv[k];
         switch (types[k]) {
         case LO_INT32:
-            a.number = argv[k]->i;
+            a.number = read_unaligned<int32_t>(raw);
             break;
         case LO_FLOAT:
-            a.number = argv[k]->f;
+            a.number = read_unaligned<float>(raw);
             break;
         case LO_DOUBLE:
-            a.number = argv[k]->d;
+            a.number = read_unaligned<double>(raw);
             break;
         case LO_INT64:
-            a.number = static_cast<double>(argv[k]->h);
+            a.number = static_cast<double>(read_unaligned<int64_t>(raw));
             break;
         case LO_TRUE:
             a.number = 1;
@@ -56,7 +64,7 @@ bool decode_message(const uint8_t *data, size_t size, const std::function<void(c
         case LO_STRING:
         case LO_SYMBOL:
             a.is_text = true;
-            a.text = &argv[k]->s;
+            a.text = static_cast<const char *>(raw);
             break;
         default:
             in.bad_type = true;
