@@ -17,6 +17,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "link/link_kind.h"
+#include "link/transport.h"
+#include "model/app_state.h"
+#include "model/engine.h"
+#include "model/engine_slots.h"
+#include "model/param.h"
+#include "model/ui_hooks.h"
+
 namespace bench_sim {
 
 inline std::string sim_path() {
@@ -119,5 +127,19 @@ struct quiet_stdout {
         close(saved);
     }
 };
+
+// The engine from a clean state, its UDP link open towards a simulator on this computer.
+inline void engine_connect(uint16_t port) {
+    app_state_reset();
+    param_defaults_build(param_image, PARAM_COUNT);
+    engine_init();
+    ui_hooks_clear();
+    engine_slots_clear();
+    link_kind = LINK_KIND_UDP;
+    link_udp_set_port(port);
+    link_set_peer(0x7F000001);
+    link_open(app_wake);
+    app_sem_create();
+}
 
 } // namespace bench_sim

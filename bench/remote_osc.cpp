@@ -90,16 +90,7 @@ struct client_socket {
 // The engine connected to its own simulator, read in full, with the OSC server on a free port.
 bool engine_up(sim_process &sim) {
     if (sim.pid < 0 && !sim.start(false)) return false;
-    app_state_reset();
-    param_defaults_build(param_image, PARAM_COUNT);
-    engine_init();
-    ui_hooks_clear();
-    engine_slots_clear();
-    link_kind = LINK_KIND_UDP;
-    link_udp_set_port(sim.port);
-    link_set_peer(0x7F000001);
-    link_open(app_wake);
-    app_sem_create();
+    bench_sim::engine_connect(sim.port);
     frame_set_transport_send(watching_send);
     {
         bench_sim::quiet_stdout quiet;

@@ -166,16 +166,7 @@ void engine_full_read(benchmark::State &state) {
     static sim_process sim; // its own simulator: the engine's socket becomes one more listener
     if (sim.pid < 0 && !sim.start(false))
         return state.SkipWithError("cannot start ktm20-sim (set KTM20_SIM)");
-    app_state_reset();
-    param_defaults_build(param_image, PARAM_COUNT);
-    engine_init();
-    ui_hooks_clear();
-    engine_slots_clear();
-    link_kind = LINK_KIND_UDP;
-    link_udp_set_port(sim.port);
-    link_set_peer(0x7F000001);
-    link_open(app_wake);
-    app_sem_create();
+    bench_sim::engine_connect(sim.port);
     uint32_t passes = 0;
     {
         quiet_stdout quiet;
