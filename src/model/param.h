@@ -10,8 +10,11 @@ constexpr size_t PARAM_COUNT = 2607;
 
 constexpr ParamId PARAM_SCENE_CURRENT = 2196; // current scene number 1-16
 constexpr ParamId PARAM_PANEL_LOCK = 2279;    // panel lock state: non-zero locked
-constexpr ParamId PARAM_FACTORY_RESET = 56;   // target of the factory-reset command
-constexpr ParamId PARAM_LAST = 2606;          // its arrival marks the end of a full read
+// The media player's owner words and the panel lock: the mixer's own, never part of a scene.
+constexpr ParamId PARAM_MIXER_OWN_FIRST = 2269;
+constexpr ParamId PARAM_MIXER_OWN_LAST = 2280;
+constexpr ParamId PARAM_FACTORY_RESET = 56; // target of the factory-reset command
+constexpr ParamId PARAM_LAST = 2606;        // its arrival marks the end of a full read
 
 struct param_meta_rec {
     uint8_t group_index; // bits 7-5 strip group, 4-0 strip index

@@ -209,7 +209,7 @@ bool begin(bool sending) {
 bool show_word_is_sent(ParamId id) {
     if (id >= PARAM_COUNT || id < 64) return false;
     if (id == PARAM_SCENE_CURRENT || id == PARAM_LAST) return false;
-    return id < 2269 || id > 2280;
+    return id < PARAM_MIXER_OWN_FIRST || id > PARAM_MIXER_OWN_LAST;
 }
 
 bool show_send_start(const show_data &show) {

@@ -12,8 +12,8 @@ constexpr uint32_t SUPERVISION_PERIOD_MS = 1000;
 constexpr uint32_t LINK_OFFLINE_MS = 5100; // this long without a read answer means offline
 constexpr uint32_t RESYNC_DELAY_MS = 1000; // the full read starts this long after a rising edge
 constexpr ParamId SUPERVISION_PROBE_WORD = 1;
-constexpr ParamId SUPERVISION_POLL_FIRST = 2269;
-constexpr ParamId SUPERVISION_POLL_LAST = 2280;
+constexpr ParamId SUPERVISION_POLL_FIRST = PARAM_MIXER_OWN_FIRST;
+constexpr ParamId SUPERVISION_POLL_LAST = PARAM_MIXER_OWN_LAST;
 
 // What the supervision asks of the interface. Any slot may be null and is then skipped.
 struct supervision_hooks_table {
