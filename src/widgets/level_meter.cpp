@@ -87,7 +87,10 @@ void LevelMeter::draw(DrawCtx *ctx) {
 }
 
 Res LevelMeter::class_event(Event &e) {
-    if (Obj::class_event(e) == Res::Inv) return Res::Inv;
+    // The pictures paint over every pixel the base would draw (background, border) when they cover
+    // the bar.
+    const bool skip_base = e.code == LV_EVENT_DRAW_MAIN && covers_widget();
+    if (!skip_base && Obj::class_event(e) == Res::Inv) return Res::Inv;
     switch (e.code) {
     case LV_EVENT_SIZE_CHANGED:
         build_images();
