@@ -121,11 +121,13 @@ void BM_OutputPageFullRepaint(benchmark::State &state) {
 BENCHMARK(BM_OutputPageFullRepaint)->Unit(benchmark::kMillisecond);
 
 // One 20 ms step of the loop with every meter moving: the display tick sets the bars, and the
-// next processEvents paints the changed meters (and the navigation bar's).
+// next processEvents paints the changed meters (and the navigation bar's). Compare the CPU column
+// with a build of the previous code: the wall time also counts waiting for a busy machine.
 void meter_frame(benchmark::State &state, int page) {
     shell();
     show(page, 0);
     int step = 0;
+    const uint32_t passes = layout_pass_count();
     for (auto _ : state) {
         swing_meters(++step);
         for (int i = 0; i < 4; ++i) {
@@ -133,6 +135,9 @@ void meter_frame(benchmark::State &state, int page) {
             app_poll_nowait();
         }
     }
+    // Moving bars change no geometry: 0 expected.
+    state.counters["layout_passes_per_frame"] = benchmark::Counter(
+        static_cast<double>(layout_pass_count() - passes), benchmark::Counter::kAvgIterations);
 }
 void BM_LayerPageMeterFrame(benchmark::State &state) {
     meter_frame(state, PAGE_HOME_LAYER);

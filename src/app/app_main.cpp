@@ -335,6 +335,7 @@ void app_wheel_install() {
 }
 
 int app_init(int argc, char **argv) {
+    startup_trace_mark("Qt and window");
     char lang[16];
     settings_read_lang(lang, sizeof lang);
     lang_init(lang_table);
@@ -356,11 +357,14 @@ int app_init(int argc, char **argv) {
     }
     cmdline_apply(g_options);
     print("parse cmdline finished!\n");
+    startup_trace_mark("probe and command line");
 
     ui_fonts_init();
     obj_set_style_text_font(scr_act(), ui_font_20, LV_PART_MAIN);
+    startup_trace_mark("fonts");
     native_edit_create();
     app_build_ui();
+    startup_trace_mark("interface");
 
     if (g_options.connect) {
         // As the device list's connect button would, without the list.

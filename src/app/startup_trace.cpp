@@ -63,3 +63,10 @@ void startup_trace_install(QWidget *surface) {
     if (!surface || !std::getenv("KTM20_STARTUP_TRACE")) return;
     surface->installEventFilter(new first_paint_filter(surface));
 }
+
+void startup_trace_mark(const char *phase) {
+    static const bool on = std::getenv("KTM20_STARTUP_TRACE") != nullptr;
+    if (!on || !phase) return;
+    std::printf("startup: %s done after %u ms\n", phase, startup_elapsed_ms());
+    std::fflush(stdout);
+}

@@ -5,5 +5,8 @@
 class QWidget;
 
 void startup_trace_install(QWidget *surface);
+// With the variable set, prints "startup: PHASE done after N ms": where the time before the first
+// frame goes. Nothing happens without the variable.
+void startup_trace_mark(const char *phase);
 // Milliseconds since the process started (from the kernel's start time of the process).
 unsigned startup_elapsed_ms();

@@ -37,6 +37,8 @@ int32_t LevelMeter::boundary_row() const {
 void LevelMeter::build_images() {
     dim_image = QImage();
     lit_image = QImage();
+    dim_paint_ = QImage();
+    lit_paint_ = QImage();
     const coord_t w = obj_get_width(this), h = obj_get_height(this);
     if (w <= 0 || h <= 0) return;
     const int64_t range = static_cast<int64_t>(max) - min;
@@ -50,6 +52,29 @@ void LevelMeter::build_images() {
     fill_rows(lit_image, 0, red, LEVEL_METER_RED);
     fill_rows(lit_image, red, yellow, LEVEL_METER_YELLOW);
     fill_rows(lit_image, red + yellow, green, LEVEL_METER_GREEN);
+    dim_paint_ = dim_image.convertToFormat(QImage::Format_RGB32);
+    lit_paint_ = lit_image.convertToFormat(QImage::Format_RGB32);
+}
+
+// The pictures fill every pixel of the widget only when they have its size (no extra drawing area
+// around the bar) and the bar is drawn at all.
+bool LevelMeter::covers_widget() const {
+    return !dim_image.isNull() && !lit_image.isNull() && dim_image.size() == size() &&
+           get_style_opa() >= LV_OPA_MIN;
+}
+
+void LevelMeter::refresh_opaque() {
+    const bool covers = covers_widget();
+    if (covers == testAttribute(Qt::WA_OpaquePaintEvent)) return;
+    setAttribute(Qt::WA_OpaquePaintEvent, covers);
+    // What lies below was not painted under an opaque bar: paint it now that it shows through.
+    if (!covers && parentWidget()) parentWidget()->update(geometry());
+}
+
+void LevelMeter::paintEvent(QPaintEvent *event) {
+    // A change that no event reports (the opacity) is caught here, before the bar promises too much.
+    refresh_opaque();
+    Obj::paintEvent(event);
 }
 
 void LevelMeter::draw(DrawCtx *ctx) {
@@ -57,15 +82,19 @@ void LevelMeter::draw(DrawCtx *ctx) {
     const int w = dim_image.width(), h = dim_image.height();
     const int b = std::clamp(boundary_row(), 0, h);
     QPainter &p = *ctx->painter;
-    if (b > 0) p.drawImage(QRect(0, 0, w, b), dim_image, QRect(0, 0, w, b));
-    if (b < h) p.drawImage(QRect(0, b, w, h - b), lit_image, QRect(0, b, w, h - b));
+    if (b > 0) p.drawImage(QRect(0, 0, w, b), dim_paint_, QRect(0, 0, w, b));
+    if (b < h) p.drawImage(QRect(0, b, w, h - b), lit_paint_, QRect(0, b, w, h - b));
 }
 
 Res LevelMeter::class_event(Event &e) {
-    if (Obj::class_event(e) == Res::Inv) return Res::Inv;
+    // The pictures paint over every pixel the base would draw (background, border) when they cover
+    // the bar.
+    const bool skip_base = e.code == LV_EVENT_DRAW_MAIN && covers_widget();
+    if (!skip_base && Obj::class_event(e) == Res::Inv) return Res::Inv;
     switch (e.code) {
     case LV_EVENT_SIZE_CHANGED:
         build_images();
+        refresh_opaque();
         obj_invalidate(this);
         break;
     case LV_EVENT_DRAW_MAIN:
@@ -74,6 +103,9 @@ Res LevelMeter::class_event(Event &e) {
     case LV_EVENT_DELETE:
         dim_image = QImage();
         lit_image = QImage();
+        dim_paint_ = QImage();
+        lit_paint_ = QImage();
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
         break;
     default:
         break;
@@ -110,6 +142,7 @@ void level_meter_set_value(Obj *obj, int32_t level) {
     level = std::clamp(level, m->min, m->max);
     if (level == m->value) return;
     m->value = level;
+    m->refresh_opaque();
     obj_invalidate(m);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The level meter: a vertical bar with red, yellow and green zones from the top, lit from the bottom
 // up to the level. Two pictures of the whole bar (all zones dim, all zones lit) are built in RGB565
-// on every resize; a frame only copies two row ranges of them.
+// on every resize; a frame only copies two row ranges of them. Those rows cover the whole bar, so
+// the bar tells Qt it paints opaquely: a new level repaints the bar alone, not what lies below it.
 #include "widgets/lvq/obj.h"
 
 #include <QImage>
@@ -12,6 +13,8 @@ class LevelMeter : public lvq::Obj {
 public:
     explicit LevelMeter(lvq::Obj *parent);
     lvq::Res class_event(lvq::Event &e) override;
+    // Keeps the opaque-paint promise in step with the pictures, the size and the opacity.
+    void refresh_opaque();
 
     QImage dim_image; // null when the size cannot hold three zones
     QImage lit_image;
@@ -22,8 +25,16 @@ public:
     // First lit row of the pictures for the current value.
     int32_t boundary_row() const;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    bool covers_widget() const;
     void build_images();
+    // The two pictures in the 32-bit format of the window: Qt copies those rows straight, where an
+    // RGB16 source goes through a converting blend that hands every bar to its thread pool.
+    QImage dim_paint_;
+    QImage lit_paint_;
     void draw(lvq::DrawCtx *ctx);
 };
 

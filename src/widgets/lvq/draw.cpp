@@ -506,9 +506,10 @@ static bool scrollbar_area(Obj *obj, bool hor, Area *out) {
 }
 
 void obj_draw_post_base(Obj *obj, DrawCtx *ctx) {
-    DrawRectDsc d;
-    obj_init_draw_rect_dsc(obj, LV_PART_MAIN, &d);
-    if (d.border_post && d.border_width > 0) {
+    // Most objects draw nothing here: two look-ups decide that, not the whole descriptor.
+    if (obj->get_style_border_post() && obj->get_style_border_width() > 0) {
+        DrawRectDsc d;
+        obj_init_draw_rect_dsc(obj, LV_PART_MAIN, &d);
         DrawRectDsc b;
         b.radius = d.radius;
         b.border_width = d.border_width;

@@ -14,6 +14,7 @@ coord_t g_hor_res = 1280;
 coord_t g_ver_res = 800;
 std::vector<Obj *> g_dirty_roots;
 int g_layout_depth = 0;
+uint32_t g_layout_passes = 0;
 
 bool is_layout_positioned(const Obj *parent, const Obj *child) {
     if (child->has_flag_any(LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING)) return false;
@@ -281,7 +282,12 @@ coord_t disp_get_ver_res() {
     return g_ver_res;
 }
 
+uint32_t layout_pass_count() {
+    return g_layout_passes;
+}
+
 static void run_pass(const std::vector<Obj *> &roots) {
+    ++g_layout_passes;
     Engine eng;
     for (Obj *r : roots) {
         if (!obj_registry_contains(r)) continue;

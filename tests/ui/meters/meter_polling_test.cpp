@@ -11,6 +11,10 @@
 #include "pages/output_page.h"
 #include "system/page_manager.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -75,6 +79,33 @@ TEST_P(MeterPolling, polls_its_meter_words_only_while_synchronised_and_shown) {
     show();
     EXPECT_TRUE(p.timers_running());
     EXPECT_EQ(polled_meter_words(), p.words);
+}
+
+// Moving meters change no geometry: the display ticks run no layout pass, and what Qt repainted of
+// the window (the bars alone) is exactly what a full repaint draws: no stale segment anywhere.
+TEST_P(MeterPolling, moving_meters_run_no_layout_pass_and_leave_no_stale_pixels) {
+    show();
+    link_online = true;
+    set_synchronised(true);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    auto window = [&] {
+        QCoreApplication::processEvents();
+        return screen->grabWindow(display->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto full = [] { return ui_test_screenshot().convertToFormat(QImage::Format_RGB32); };
+    // Loud, then falling, then loud on other strips: bars rise at once and fall row by row.
+    const int8_t levels[][2] = {{0, -3}, {-60, -60}, {-12, 0}, {-30, -6}};
+    for (const auto &lv : levels) {
+        for (uint16_t id = 2; id <= 47; ++id)
+            param_image[id] = static_cast<uint16_t>(static_cast<uint8_t>(lv[0]) |
+                                                    (static_cast<uint8_t>(id % 2 ? lv[1] : lv[0]) << 8));
+        ui_test_advance(20);
+        const uint32_t passes = layout_pass_count();
+        ui_test_advance(100);
+        EXPECT_EQ(layout_pass_count(), passes) << "levels " << int{lv[0]} << ", " << int{lv[1]};
+        EXPECT_EQ(window(), full()) << "levels " << int{lv[0]} << ", " << int{lv[1]};
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, MeterPolling, ::testing::ValuesIn(PAGES),

@@ -2,6 +2,14 @@
 
 #include "widgets/level_meter.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <functional>
+#include <string>
+
 using namespace lvq;
 using pages_test::PagesTest;
 
@@ -121,6 +129,26 @@ TEST_F(LevelMeterTest, the_level_lights_the_bar_from_the_bottom_with_fixed_zone_
     EXPECT_EQ(pages_test::pixel565(full, 47, 30 + 10), 0xFFE0);
 }
 
+// Every pixel of the bar is what Qt draws from the RGB16 pictures themselves: the dim rows above the
+// boundary, the lit rows from it down.
+TEST_F(LevelMeterTest, the_bar_shows_exactly_the_rows_of_its_rgb16_pictures) {
+    resize(8, 120);
+    for (int32_t level : {0, 1, 37, 90, 100, 119, 120}) {
+        level_meter_set_value(meter, level);
+        const QImage shot = ui_test_screenshot();
+        const QImage &dim = *level_meter_dim_image(meter);
+        const QImage &lit = *level_meter_lit_image(meter);
+        QImage expected(dim.size(), shot.format());
+        {
+            QPainter p(&expected);
+            const int b = m->boundary_row();
+            p.drawImage(QRect(0, 0, 8, b), dim, QRect(0, 0, 8, b));
+            p.drawImage(QRect(0, b, 8, 120 - b), lit, QRect(0, b, 8, 120 - b));
+        }
+        EXPECT_EQ(shot.copy(40, 30, 8, 120), expected) << "level " << level;
+    }
+}
+
 TEST_F(LevelMeterTest, values_are_clamped_to_the_range) {
     level_meter_set_value(meter, 500);
     EXPECT_EQ(level_meter_get_value(meter), 120);
@@ -147,5 +175,101 @@ TEST_F(LevelMeterTest, a_range_whose_minimum_is_not_below_its_maximum_is_ignored
     EXPECT_EQ(m->max, 120);
     EXPECT_EQ(m->yellow_start, 90);
 }
+
+// What the window holds after Qt repainted only what changed, beside a full repaint of the same
+// window: a bar that paints itself alone must leave the window exactly as a full repaint draws it.
+struct IncrementalStep {
+    const char *what;
+    std::function<void(Obj *meter, Obj *under)> act;
+};
+
+class LevelMeterRepaint : public LevelMeterTest, public ::testing::WithParamInterface<IncrementalStep> {};
+
+TEST_P(LevelMeterRepaint, repainting_only_what_changed_matches_a_full_repaint) {
+    // A striped background below the bar, so that anything left unpainted or painted twice shows.
+    Obj *under = bare(scr, 60, 200);
+    obj_set_style_bg_opa(under, LV_OPA_COVER, LV_PART_MAIN);
+    obj_set_style_bg_color(under, 0x001F, LV_PART_MAIN);
+    obj_set_style_border_width(under, 3, LV_PART_MAIN);
+    obj_set_style_border_color(under, 0xF81F, LV_PART_MAIN);
+    obj_set_style_border_opa(under, LV_OPA_COVER, LV_PART_MAIN);
+    obj_set_parent(meter, under);
+    obj_set_pos(meter, 20, 30);
+    resize(8, 120);
+    level_meter_set_value(meter, 100);
+    pass();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            pass();
+            QCoreApplication::processEvents();
+        }
+    };
+    auto incremental = [&] {
+        return screen->grabWindow(display->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto full = [&] { return ui_test_screenshot().convertToFormat(QImage::Format_RGB32); };
+    settle();
+    ASSERT_EQ(incremental(), full()) << "the window before the step";
+    GetParam().act(meter, under);
+    settle();
+    EXPECT_EQ(incremental(), full()) << GetParam().what;
+    // A further level after the step is painted right too.
+    level_meter_set_value(meter, 37);
+    settle();
+    EXPECT_EQ(incremental(), full()) << GetParam().what << ", then a new level";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, LevelMeterRepaint,
+    ::testing::Values(
+        IncrementalStep{"level up to full", [](Obj *m, Obj *) { level_meter_set_value(m, 120); }},
+        IncrementalStep{"level down to nothing", [](Obj *m, Obj *) { level_meter_set_value(m, 0); }},
+        IncrementalStep{"level down by one row", [](Obj *m, Obj *) { level_meter_set_value(m, 99); }},
+        IncrementalStep{"bar made transparent",
+                        [](Obj *m, Obj *) {
+                            obj_set_style_opa(m, LV_OPA_TRANSP, LV_PART_MAIN);
+                            level_meter_set_value(m, 20);
+                        }},
+        IncrementalStep{"bar made transparent with no new level",
+                        [](Obj *m, Obj *) { obj_set_style_opa(m, LV_OPA_TRANSP, LV_PART_MAIN); }},
+        IncrementalStep{"bar too small for its zones",
+                        [](Obj *m, Obj *) {
+                            obj_set_size(m, 8, 5);
+                            level_meter_set_value(m, 120);
+                        }},
+        IncrementalStep{"bar with a shadow around it",
+                        [](Obj *m, Obj *) {
+                            obj_set_style_shadow_width(m, 12, LV_PART_MAIN);
+                            obj_set_style_shadow_opa(m, LV_OPA_COVER, LV_PART_MAIN);
+                            obj_set_style_shadow_color(m, 0xFFFF, LV_PART_MAIN);
+                            level_meter_set_value(m, 60);
+                        }},
+        IncrementalStep{"bar moved and resized",
+                        [](Obj *m, Obj *) {
+                            obj_set_pos(m, 5, 10);
+                            obj_set_size(m, 12, 150);
+                            level_meter_set_value(m, 110);
+                        }},
+        IncrementalStep{"background below changed",
+                        [](Obj *, Obj *u) { obj_set_style_bg_color(u, 0x07FF, LV_PART_MAIN); }},
+        IncrementalStep{"a sibling drawn over the bar",
+                        [](Obj *m, Obj *u) {
+                            Obj *over = obj_create(u);
+                            obj_remove_style_all(over);
+                            obj_set_size(over, 30, 20);
+                            obj_set_pos(over, 10, 60);
+                            obj_set_style_bg_opa(over, LV_OPA_50, LV_PART_MAIN);
+                            obj_set_style_bg_color(over, 0xFFFF, LV_PART_MAIN);
+                            level_meter_set_value(m, 118);
+                        }},
+        IncrementalStep{"bar hidden", [](Obj *m, Obj *) { obj_add_flag(m, LV_OBJ_FLAG_HIDDEN); }}),
+    [](const ::testing::TestParamInfo<IncrementalStep> &i) {
+        std::string n = i.param.what;
+        for (char &c : n)
+            if (c == ' ') c = '_';
+        return n;
+    });
 
 } // namespace
