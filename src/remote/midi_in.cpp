@@ -119,7 +119,9 @@ bool midi_in_start(const std::string &port, const midi_map &map, std::string *op
         }
     }
     g_input = in;
+    // The input thread wakes the loop for every message, so the poll never needs to wake it.
     in->timer = sched_timer_create(on_timer, 0, nullptr);
+    if (in->timer) sched_timer_set_lazy(in->timer, true);
     if (in->timer)
         in->timer->on_delete = [](sched_timer *) {
             if (g_input) g_input->timer = nullptr;

@@ -28,6 +28,7 @@ struct server {
     int port = 0;
     std::unique_ptr<osc_session> session;
     sched_timer *timer = nullptr;
+    sched_timer *held_wake = nullptr; // one-shot: a pass for changes held back by the pace
     std::thread watcher;
     std::atomic<bool> stop{false};
     // Set by the watcher when it woke the loop; cleared by the loop once it has read the socket,
@@ -67,6 +68,19 @@ void on_timer(sched_timer *) {
     osc_server_poll();
 }
 
+// Nothing to do itself: the pass it causes runs the (lazy) poll timer.
+void on_held_wake(sched_timer *) {}
+
+void wake_for_held(server *s) {
+    if (s->held_wake) return;
+    s->held_wake = sched_timer_create(on_held_wake, OSC_SUBSCRIPTION_INTERVAL_MS, nullptr);
+    if (!s->held_wake) return;
+    sched_timer_set_repeat_count(s->held_wake, 1);
+    s->held_wake->on_delete = [](sched_timer *) {
+        if (g_server) g_server->held_wake = nullptr;
+    };
+}
+
 } // namespace
 
 bool osc_server_start(const osc_server_options &options, std::string *error) {
@@ -95,7 +109,10 @@ bool osc_server_start(const osc_server_options &options, std::string *error) {
     s->port = ntohs(a.sin_port);
     s->session = std::make_unique<osc_session>(send_datagram, options.raw_enabled);
     g_server = s;
+    // Runs on every pass but never wakes the loop itself: the watcher wakes it for a datagram, and
+    // a change for subscribers comes with the pass that made it.
     s->timer = sched_timer_create(on_timer, 0, nullptr);
+    if (s->timer) sched_timer_set_lazy(s->timer, true);
     // A reset of the whole scheduler (tests) deletes the timer behind our back: forget it then.
     if (s->timer)
         s->timer->on_delete = [](sched_timer *) {
@@ -113,6 +130,11 @@ void osc_server_stop() {
     if (s->timer) {
         sched_timer *t = s->timer;
         s->timer = nullptr;
+        sched_timer_del(t);
+    }
+    if (s->held_wake) {
+        sched_timer *t = s->held_wake;
+        s->held_wake = nullptr;
         sched_timer_del(t);
     }
     close(s->fd);
@@ -149,5 +171,5 @@ void osc_server_poll() {
         s->session->on_datagram(peer, buffer, static_cast<size_t>(n), now);
         if (g_server != s) return; // stopped from inside (never by a message, but keep it safe)
     }
-    s->session->flush(now);
+    if (s->session->flush(now)) wake_for_held(s);
 }

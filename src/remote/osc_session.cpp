@@ -162,17 +162,23 @@ void osc_session::unsubscribe(const osc_peer &from, const char *prefix) {
     if (c->subs.empty()) std::erase_if(clients_, [&](const client &k) { return k.peer == from; });
 }
 
-void osc_session::flush(uint32_t now) {
+bool osc_session::flush(uint32_t now) {
+    bool held = false;
     for (client &c : clients_) {
         for (subscription &s : c.subs) {
-            if (s.sent && now - s.last_at < OSC_SUBSCRIPTION_INTERVAL_MS) continue;
+            const bool paced = s.sent && now - s.last_at < OSC_SUBSCRIPTION_INTERVAL_MS;
             remote_value v;
             if (remote_read(s.target, &v) != REMOTE_OK) continue;
             if (s.sent && same_value(v, s.last)) continue;
+            if (paced) {
+                held = true;
+                continue;
+            }
             reply(c.peer, s.address.c_str(), v);
             s.sent = true;
             s.last = std::move(v);
             s.last_at = now;
         }
     }
+    return held;
 }

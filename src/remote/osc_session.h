@@ -31,8 +31,9 @@ public:
 
     // One datagram from a peer, at time now.
     void on_datagram(const osc_peer &from, const uint8_t *data, size_t size, uint32_t now);
-    // Sends subscribed clients what changed; called every loop pass.
-    void flush(uint32_t now);
+    // Sends subscribed clients what changed; called every loop pass. True when a change is held
+    // back by the 20 ms pace, so the caller must come back for it without waiting for other input.
+    bool flush(uint32_t now);
 
     size_t client_count() const { return clients_.size(); }
     size_t subscription_count(const osc_peer &peer) const;

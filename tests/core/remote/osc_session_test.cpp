@@ -1,9 +1,17 @@
 #include "remote/osc_session.h"
 
+#include "platform/sched.h"
+#include "remote/osc_server.h"
+
 #include "remote/osc_codec.h"
 #include "remote_fixture.h"
 
 #include <lo/lo.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -106,9 +114,10 @@ struct Session : RemoteModel {
     void in(const std::vector<uint8_t> &d, const osc_peer *from = nullptr) {
         session.on_datagram(from ? *from : client, d.data(), d.size(), now);
     }
+    bool held = false; // what the last pass reported as held back by the pace
     void pass(uint32_t ms) {
         now += ms;
-        session.flush(now);
+        held = session.flush(now);
     }
 };
 
@@ -181,6 +190,7 @@ TEST_F(Session, a_subscriber_gets_changes_from_anywhere_at_most_every_20_ms) {
     // message, with the newest value, once 20 ms have passed since the last one.
     param_image[72] = 1100;
     pass(5);
+    EXPECT_TRUE(held); // the loop must come back for it by itself: nothing else may wake it
     param_set(72, 1050);
     pass(5);
     in(message("/in/1/level/db", "f", -30.0));
@@ -190,11 +200,14 @@ TEST_F(Session, a_subscriber_gets_changes_from_anywhere_at_most_every_20_ms) {
     ASSERT_EQ(outbox.size(), 1u);
     EXPECT_FLOAT_EQ(outbox[0].number, -30.0);
     EXPECT_TRUE(outbox[0].to == client);
+    EXPECT_FALSE(held);
     outbox.clear();
 
-    // Nothing changes: nothing is sent. A change after a quiet spell goes out on the next pass.
+    // Nothing changes: nothing is sent and nothing held. A change after a quiet spell goes out on
+    // the next pass.
     pass(100);
     EXPECT_TRUE(outbox.empty());
+    EXPECT_FALSE(held);
     param_image[72] = 1200;
     pass(1);
     ASSERT_EQ(outbox.size(), 1u);
@@ -332,6 +345,53 @@ TEST(RemoteLog, outside_text_is_quoted_and_cut) {
     EXPECT_EQ(remote_log_quote("/in/1", 5), "/in/1");
     EXPECT_EQ(remote_log_quote("a\nb\\\x01", 5), "a\\x0Ab\\x5C\\x01");
     EXPECT_EQ(remote_log_quote(std::string(100, 'x').c_str(), 100, 8), "xxxxxxxx...");
+}
+
+// The server's poll runs on every pass but must not keep the loop awake by itself: an idle
+// program sleeps until its next real deadline. Only a change held back by the 20 ms pace asks for
+// a pass of its own.
+TEST_F(RemoteModel, the_osc_server_wakes_the_loop_only_for_a_change_held_back_by_the_pace) {
+    sched_reset_all();
+    std::string error;
+    osc_server_options o;
+    ASSERT_TRUE(osc_server_start(o, &error)) << error;
+    EXPECT_EQ(sched_next_due_ms(1000), 1000u);
+
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(0x7F000001);
+    to.sin_port = htons(static_cast<uint16_t>(osc_server_port()));
+    const auto send = [&](const std::vector<uint8_t> &d) {
+        ASSERT_EQ(sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to),
+                  static_cast<ssize_t>(d.size()));
+    };
+    const auto poll_until_read = [&] {
+        for (int k = 0; k < 200; ++k) { // the datagram is on loopback: a few ms at most
+            sched_handler();
+            char b[512];
+            if (recv(fd, b, sizeof b, MSG_DONTWAIT) > 0) return true;
+            usleep(1000);
+        }
+        return false;
+    };
+    send(message("/subscribe", "s", "/in/1/level/db"));
+    ASSERT_TRUE(poll_until_read()); // the current value
+    EXPECT_EQ(sched_next_due_ms(1000), 1000u);
+
+    param_image[72] = 1100; // a change within the pace: held back
+    tick_fake_advance(5);
+    sched_handler();
+    EXPECT_LE(sched_next_due_ms(1000), 20u);
+    tick_fake_advance(20);
+    ASSERT_TRUE(poll_until_read());
+    sched_handler(); // the one-shot wake is spent
+    EXPECT_EQ(sched_next_due_ms(1000), 1000u);
+
+    close(fd);
+    osc_server_stop();
+    sched_reset_all();
 }
 
 } // namespace
