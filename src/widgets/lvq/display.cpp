@@ -8,8 +8,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QScreen>
 #include <QTextOption>
+#include <QTouchEvent>
 #include <QWheelEvent>
 
 namespace lvq {
@@ -20,6 +22,14 @@ Display *g_display = nullptr;
 
 Point point_of(const QPointF &p) {
     return {static_cast<coord_t>(p.x()), static_cast<coord_t>(p.y())};
+}
+
+// A finger already drives its own pointer: the mouse events made from it would press twice.
+bool made_from_touch(const QMouseEvent *e) {
+    if (e->source() == Qt::MouseEventSynthesizedBySystem) return true;
+    const QPointingDevice *dev = e->pointingDevice();
+    return e->source() != Qt::MouseEventNotSynthesized && dev &&
+           dev->type() == QInputDevice::DeviceType::TouchScreen;
 }
 
 Obj *make_root(QWidget *host) {
@@ -90,6 +100,7 @@ Display::Display(QWidget *parent, coord_t hor_res, coord_t ver_res) : QWidget(pa
     layout_set_resolution(hor_res, ver_res);
     setFixedSize(hor_res, ver_res);
     setMouseTracking(true);
+    setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     screen_ = make_root(this);
@@ -111,16 +122,59 @@ Display::~Display() {
 }
 
 void Display::mousePressEvent(QMouseEvent *e) {
+    if (made_from_touch(e)) return;
     if (e->button() == Qt::LeftButton) indev_queue_press(point_of(e->position()));
     if (!text_box_->isVisible()) setFocus(Qt::MouseFocusReason);
 }
 
 void Display::mouseMoveEvent(QMouseEvent *e) {
+    if (made_from_touch(e)) return;
     indev_set_point(point_of(e->position()));
 }
 
 void Display::mouseReleaseEvent(QMouseEvent *e) {
+    if (made_from_touch(e)) return;
     if (e->button() == Qt::LeftButton) indev_queue_release(point_of(e->position()));
+}
+
+// Each finger drives its own pointer. Positions are the Display's own (surface) coordinates.
+bool Display::event(QEvent *e) {
+    switch (e->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        const auto *te = static_cast<QTouchEvent *>(e);
+        bool landed = false;
+        for (const QEventPoint &pt : te->points()) {
+            const Point p = point_of(pt.position());
+            switch (pt.state()) {
+            case QEventPoint::Pressed:
+                // the host text box takes its own input; a finger on it presses nothing beneath
+                if (text_box_->isVisible() && text_box_->geometry().contains(pt.position().toPoint())) break;
+                indev_touch_press(pt.id(), p);
+                landed = true;
+                break;
+            case QEventPoint::Updated:
+                indev_touch_move(pt.id(), p);
+                break;
+            case QEventPoint::Released:
+                indev_touch_release(pt.id(), p);
+                break;
+            default:
+                break;
+            }
+        }
+        if (landed && !text_box_->isVisible()) setFocus(Qt::MouseFocusReason);
+        e->accept();
+        return true;
+    }
+    case QEvent::TouchCancel:
+        indev_touch_cancel();
+        e->accept();
+        return true;
+    default:
+        return QWidget::event(e);
+    }
 }
 
 // A full notch away from the user is +1 (LV_KEY_LEFT), towards the user -1 (LV_KEY_RIGHT).

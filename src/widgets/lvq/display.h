@@ -1,7 +1,7 @@
 #pragma once
 // The Display: the one 1280 x 800 root widget. It holds, bottom to top, the active screen, the top
-// layer, the system layer and the host text box; it receives every mouse, wheel and key event and
-// queues them for the input processor.
+// layer, the system layer and the host text box; it receives every mouse, touch, wheel and key event
+// and queues them for the input processor. The mouse is one pointer and each finger another.
 #include "widgets/lvq/obj.h"
 
 #include <QPlainTextEdit>
@@ -43,6 +43,7 @@ public:
     HostTextBox *text_box() const { return text_box_; }
 
 protected:
+    bool event(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;

@@ -12,7 +12,11 @@ namespace lvq {
 
 namespace {
 
-Indev g_indev;
+constexpr int POINTER_COUNT = 1 + INDEV_TOUCH_POINTERS;
+Indev g_pointers[POINTER_COUNT]; // [0] the mouse, then the touch pool
+Indev *g_act = nullptr;          // the pointer whose read is being processed
+// The object focused by the last press of any pointer: focus is one for the whole display.
+QPointer<Obj> g_last_pressed;
 bool g_silent_reset = false;
 Group *g_default_group = nullptr;
 std::vector<Group *> g_groups;
@@ -20,13 +24,29 @@ std::vector<Group *> g_groups;
 constexpr uint32_t SCROLL_ANIM_TIME_MIN = 200;
 constexpr uint32_t SCROLL_ANIM_TIME_MAX = 400;
 
+Indev &mouse() {
+    return g_pointers[0];
+}
+
+Indev &cur() {
+    return g_act ? *g_act : mouse();
+}
+
 // After an event: was the processing reset (pressed or scrolled object deleted or hidden)?
 bool reset_check() {
-    return g_indev.reset_query;
+    return cur().reset_query;
 }
 
 void send(Obj *o, event_code_t code) {
-    event_send(o, code, &g_indev);
+    event_send(o, code, &cur());
+}
+
+// Runs fn as a read of pointer d (the handlers it reaches see d as the active pointer).
+template <typename F> void as_pointer(Indev &d, F fn) {
+    Indev *const saved = g_act;
+    g_act = &d;
+    fn();
+    g_act = saved;
 }
 
 bool in_subtree(const Obj *root, const Obj *o) {
@@ -41,38 +61,40 @@ void scroll_y_exec(void *var, int32_t v);
 // ---------------------------------------------------------------- queries
 
 Indev *indev_get_act() {
-    return &g_indev;
+    return &cur();
+}
+Indev *indev_get_pointer(int index) {
+    return index >= 0 && index < POINTER_COUNT ? &g_pointers[index] : nullptr;
 }
 void indev_get_point(const Indev *indev, Point *p) {
-    *p = (indev ? indev : &g_indev)->act_point;
+    *p = (indev ? indev : &cur())->act_point;
 }
 void indev_get_vect(const Indev *indev, Point *p) {
-    *p = (indev ? indev : &g_indev)->vect;
+    *p = (indev ? indev : &cur())->vect;
 }
 void indev_get_scroll_sum(const Indev *indev, Point *p) {
-    *p = (indev ? indev : &g_indev)->scroll_sum;
+    *p = (indev ? indev : &cur())->scroll_sum;
 }
 coord_t indev_get_scroll_limit(const Indev *indev) {
-    return (indev ? indev : &g_indev)->scroll_limit;
+    return (indev ? indev : &cur())->scroll_limit;
 }
 Obj *indev_get_scroll_obj(const Indev *indev) {
-    return (indev ? indev : &g_indev)->scroll_obj.data();
+    return (indev ? indev : &cur())->scroll_obj.data();
 }
 dir_t indev_get_scroll_dir(const Indev *indev) {
-    return (indev ? indev : &g_indev)->scroll_dir;
+    return (indev ? indev : &cur())->scroll_dir;
 }
 Obj *indev_get_obj_act() {
-    return g_indev.act_obj.data();
+    return cur().act_obj.data();
 }
 
 void indev_wait_release(Indev *indev) {
-    (indev ? indev : &g_indev)->wait_until_release = true;
+    (indev ? indev : &cur())->wait_until_release = true;
 }
 
-static void end_scroll(Obj *o, bool send_end);
+static void end_scroll(Obj *o, bool send_end, Indev *indev);
 
-void indev_reset(Indev *indev, Obj *obj) {
-    Indev &d = indev ? *indev : g_indev;
+static void reset_one(Indev &d, Obj *obj) {
     const bool hits_act = !obj || in_subtree(obj, d.act_obj);
     const bool hits_scroll = !obj || in_subtree(obj, d.scroll_obj);
     if (hits_act || hits_scroll) {
@@ -86,31 +108,49 @@ void indev_reset(Indev *indev, Obj *obj) {
         d.reset_query = true;
         if (active && d.cur_pressed) d.wait_until_release = true;
         // no events from inside a destructor (a raw delete of a tree): only the state is cleared
-        if (survivor && !survivor->is_deleting()) end_scroll(survivor, !g_silent_reset);
+        if (survivor && !survivor->is_deleting()) end_scroll(survivor, !g_silent_reset, &d);
     }
     if (!obj || in_subtree(obj, d.last_obj)) d.last_obj = nullptr;
-    if (!obj || in_subtree(obj, d.last_pressed)) d.last_pressed = nullptr;
+}
+
+void indev_reset(Indev *indev, Obj *obj) {
+    if (indev) {
+        reset_one(*indev, obj);
+    } else {
+        for (Indev &d : g_pointers)
+            reset_one(d, obj);
+    }
+    if (!obj || in_subtree(obj, g_last_pressed)) g_last_pressed = nullptr;
 }
 
 void indev_forget_subtree(Obj *obj, bool notify) {
     g_silent_reset = !notify;
-    if (in_subtree(obj, g_indev.act_obj) || in_subtree(obj, g_indev.scroll_obj) ||
-        in_subtree(obj, g_indev.last_obj) || in_subtree(obj, g_indev.last_pressed))
-        indev_reset(&g_indev, obj);
+    for (Indev &d : g_pointers)
+        if (in_subtree(obj, d.act_obj) || in_subtree(obj, d.scroll_obj) || in_subtree(obj, d.last_obj))
+            reset_one(d, obj);
+    if (in_subtree(obj, g_last_pressed)) g_last_pressed = nullptr;
     g_silent_reset = false;
 }
 
 // Hiding the pressed (or scrolled) object ends the press silently; it must not look pressed when
 // it is shown again.
 void indev_obj_hidden(Obj *obj) {
-    Obj *pressed = g_indev.act_obj;
-    if (pressed && in_subtree(obj, pressed) && obj_has_state(pressed, LV_STATE_PRESSED))
-        obj_clear_state(pressed, LV_STATE_PRESSED);
+    for (Indev &d : g_pointers) {
+        Obj *pressed = d.act_obj;
+        if (pressed && in_subtree(obj, pressed) && obj_has_state(pressed, LV_STATE_PRESSED))
+            obj_clear_state(pressed, LV_STATE_PRESSED);
+    }
     indev_forget_subtree(obj);
 }
 
+static bool scrolled_by_a_pointer(const Obj *obj) {
+    for (const Indev &d : g_pointers)
+        if (d.scroll_obj == obj) return true;
+    return false;
+}
+
 bool scroll_engine_owns(const Obj *obj) {
-    return g_indev.scroll_obj == obj || anim_get(const_cast<Obj *>(obj), scroll_x_exec) ||
+    return scrolled_by_a_pointer(obj) || anim_get(const_cast<Obj *>(obj), scroll_x_exec) ||
            anim_get(const_cast<Obj *>(obj), scroll_y_exec);
 }
 
@@ -148,10 +188,10 @@ static void scroll_by_raw(Obj *o, coord_t dx, coord_t dy) {
     event_send(o, LV_EVENT_SCROLL);
 }
 
-static void end_scroll(Obj *o, bool send_end) {
+static void end_scroll(Obj *o, bool send_end, Indev *indev) {
     if (!obj_registry_contains(o)) return;
     obj_clear_state(o, LV_STATE_SCROLLED);
-    if (send_end) event_send(o, LV_EVENT_SCROLL_END, &g_indev);
+    if (send_end) event_send(o, LV_EVENT_SCROLL_END, indev);
 }
 
 namespace {
@@ -167,10 +207,10 @@ void scroll_y_exec(void *var, int32_t v) {
 
 void scroll_anim_ready(Anim *a) {
     Obj *o = static_cast<Obj *>(a->var);
-    if (!obj_registry_contains(o) || g_indev.scroll_obj == o) return;
+    if (!obj_registry_contains(o) || scrolled_by_a_pointer(o)) return;
     // the other axis may still be animating
     if (anim_get(o, scroll_x_exec) || anim_get(o, scroll_y_exec)) return;
-    end_scroll(o, true);
+    end_scroll(o, true, nullptr);
 }
 
 uint32_t scroll_anim_time(coord_t d) {
@@ -268,14 +308,27 @@ bool obj_is_scrolling(const Obj *obj) {
 
 // ---------------------------------------------------------------- scroll engine
 
+// Another pointer presses inside o, or drags o, a container inside it or one around it: scrolling o
+// would pull the content from under that finger.
+static bool held_by_another(const Indev &self, const Obj *o) {
+    for (const Indev &p : g_pointers) {
+        if (&p == &self) continue;
+        if (p.act_obj && in_subtree(o, p.act_obj)) return true;
+        if (p.act_obj && p.scroll_obj && (in_subtree(o, p.scroll_obj) || in_subtree(p.scroll_obj, o)))
+            return true;
+    }
+    return false;
+}
+
 // Finds the object to scroll for the gesture so far (scroll_sum), walking up from the pressed object.
 static Obj *find_scroll_obj(dir_t *dir_out) {
-    Indev &d = g_indev;
+    Indev &d = cur();
     const bool hor = std::abs(d.scroll_sum.x) > std::abs(d.scroll_sum.y);
     const coord_t sum = hor ? d.scroll_sum.x : d.scroll_sum.y;
     const obj_flag_t chain = hor ? LV_OBJ_FLAG_SCROLL_CHAIN_HOR : LV_OBJ_FLAG_SCROLL_CHAIN_VER;
     Obj *candidate = nullptr;
     for (Obj *o = d.act_obj; o; o = o->parent_obj()) {
+        if (held_by_another(d, o)) break; // and so is everything around it
         if (!o->has_flag(LV_OBJ_FLAG_SCROLLABLE)) {
             if (!o->has_flag(chain)) break;
             continue;
@@ -315,7 +368,7 @@ static coord_t elastic_diff(const Obj *o, coord_t diff, bool hor) {
 }
 
 static void scroll_handler() {
-    Indev &d = g_indev;
+    Indev &d = cur();
     if (!d.scroll_obj) {
         d.scroll_sum.x += d.vect.x;
         d.scroll_sum.y += d.vect.y;
@@ -338,7 +391,7 @@ static void scroll_handler() {
 
 // After the release: momentum, then the way back from beyond an end, then SCROLL_END.
 static void throw_handler() {
-    Indev &d = g_indev;
+    Indev &d = cur();
     Obj *o = d.scroll_obj;
     if (!o) return;
     const bool hor = d.scroll_dir == LV_DIR_HOR;
@@ -373,17 +426,17 @@ static void throw_handler() {
         start_scroll_anim(o, hor, cur, target);
         return;
     }
-    end_scroll(o, true);
+    end_scroll(o, true, &d);
 }
 
 // ---------------------------------------------------------------- pointer processing
 
 static void click_focus() {
-    Indev &d = g_indev;
+    Indev &d = cur();
     Obj *o = d.act_obj;
-    if (!o || !o->has_flag(LV_OBJ_FLAG_CLICK_FOCUSABLE) || d.last_pressed == o) return;
-    Obj *old = d.last_pressed;
-    d.last_pressed = o;
+    if (!o || !o->has_flag(LV_OBJ_FLAG_CLICK_FOCUSABLE) || g_last_pressed == o) return;
+    Obj *old = g_last_pressed;
+    g_last_pressed = o;
     if (old) {
         send(old, LV_EVENT_DEFOCUSED);
         if (reset_check()) return;
@@ -391,10 +444,31 @@ static void click_focus() {
     if (d.act_obj) send(d.act_obj, LV_EVENT_FOCUSED);
 }
 
+// The pointer (other than self) that presses obj, or drags a container around it.
+static Indev *claimed_by_another(const Indev &self, const Obj *obj) {
+    for (Indev &p : g_pointers) {
+        if (&p == &self || !p.act_obj) continue;
+        if (p.act_obj == obj || (p.scroll_obj && in_subtree(p.scroll_obj, obj))) return &p;
+    }
+    return nullptr;
+}
+
+// A finger landing in a container that another pointer has thrown stops it, as its own press would.
+static void stop_throws_under(const Indev &self, const Obj *obj) {
+    for (Indev &p : g_pointers) {
+        if (&p == &self || p.act_obj || !p.scroll_obj || !in_subtree(p.scroll_obj, obj)) continue;
+        as_pointer(p, [&p] {
+            p.reset_query = false;
+            p.scroll_throw_vect = {};
+            throw_handler();
+        });
+    }
+}
+
 static void proc_press() {
-    Indev &d = g_indev;
+    Indev &d = cur();
     if (d.wait_until_release) return;
-    Obj *obj = d.act_obj;
+    QPointer<Obj> obj = d.act_obj;
     bool searched = false;
     if (!obj) {
         obj = search_layers(d.act_point);
@@ -403,11 +477,26 @@ static void proc_press() {
         obj = search_layers(d.act_point);
         searched = true;
     }
+    // What another pointer holds is left alone: this pointer lets go of its own object and sits out
+    // until it is released.
+    if (searched && obj && claimed_by_another(d, obj)) {
+        if (Obj *old = d.act_obj) {
+            send(old, LV_EVENT_PRESS_LOST);
+            if (reset_check()) return;
+        }
+        d.act_obj = nullptr;
+        d.wait_until_release = true;
+        return;
+    }
     // A new press stops the momentum of the previous gesture.
     if (searched && d.scroll_obj && !d.act_obj) {
         d.scroll_throw_vect = {};
         throw_handler();
         if (reset_check()) return;
+    }
+    if (searched && obj && !d.act_obj) {
+        stop_throws_under(d, obj);
+        if (reset_check() || !obj) return;
     }
     if (obj != d.act_obj) {
         d.last_point = d.act_point;
@@ -450,7 +539,7 @@ static void proc_press() {
 }
 
 static void proc_release() {
-    Indev &d = g_indev;
+    Indev &d = cur();
     if (d.wait_until_release) {
         d.wait_until_release = false;
         d.act_obj = nullptr;
@@ -483,37 +572,56 @@ static void proc_release() {
     if (d.scroll_obj) throw_handler();
 }
 
-static void read_once(bool pressed, const Point &p) {
-    Indev &d = g_indev;
-    d.reset_query = false;
-    d.act_point = p;
-    if (pressed)
-        proc_press();
-    else
-        proc_release();
-    d.last_point = d.act_point;
+// Takes the gesture away: the pressed object loses the press (no release, no click) and a scroll
+// stops where it is (an elastic end still springs back).
+static void proc_cancel() {
+    Indev &d = cur();
+    d.wait_until_release = false;
+    if (Obj *obj = d.act_obj) {
+        send(obj, LV_EVENT_PRESS_LOST);
+        if (reset_check()) return;
+    }
+    d.act_obj = nullptr;
+    d.pr_timestamp = 0;
+    d.longpr_rep_timestamp = 0;
+    d.long_pr_sent = false;
+    if (d.scroll_obj) {
+        d.scroll_throw_vect = {};
+        throw_handler();
+    }
 }
 
-void indev_queue_press(const Point &p) {
-    g_indev.queue.push_back({true, p});
-    g_indev.cur_pressed = true;
-    g_indev.cur_point = p;
-}
-void indev_queue_release(const Point &p) {
-    g_indev.queue.push_back({false, p});
-    g_indev.cur_pressed = false;
-    g_indev.cur_point = p;
-}
-void indev_set_point(const Point &p) {
-    if (p.x == g_indev.cur_point.x && p.y == g_indev.cur_point.y) return;
-    g_indev.cur_point = p;
-    g_indev.moved = true;
-}
-void indev_queue_key(uint32_t key) {
-    g_indev.keys.push_back(key);
+static void read_once(Indev &d, const Indev::Transition &t) {
+    as_pointer(d, [&d, &t] {
+        d.reset_query = false;
+        d.act_point = t.point;
+        if (t.cancel)
+            proc_cancel();
+        else if (t.pressed)
+            proc_press();
+        else
+            proc_release();
+        d.last_point = d.act_point;
+    });
 }
 
 namespace {
+
+void queue_press(Indev &d, const Point &p) {
+    d.queue.push_back({true, p});
+    d.cur_pressed = true;
+    d.cur_point = p;
+}
+void queue_release(Indev &d, const Point &p) {
+    d.queue.push_back({false, p});
+    d.cur_pressed = false;
+    d.cur_point = p;
+}
+void set_point(Indev &d, const Point &p) {
+    if (p.x == d.cur_point.x && p.y == d.cur_point.y) return;
+    d.cur_point = p;
+    d.moved = true;
+}
 
 // A gesture is on: reads must go on without input (long press, repeat, momentum, the release wait).
 bool gesture_on(const Indev &d) {
@@ -525,16 +633,26 @@ uint32_t time_left(uint32_t since, uint32_t period, uint32_t now) {
     return elapsed >= period ? 0 : period - elapsed;
 }
 
-} // namespace
+Indev *touch_pointer(int id) {
+    for (int i = 1; i < POINTER_COUNT; ++i)
+        if (g_pointers[i].touch_id == id) return &g_pointers[i];
+    return nullptr;
+}
 
-void indev_read_task() {
-    Indev &d = g_indev;
-    while (!d.keys.empty()) {
-        const uint32_t k = d.keys.front();
-        d.keys.pop_front();
-        group_send_data(g_default_group, k);
+// A free pointer for a new finger: an idle one first, else one still finishing its last gesture
+// (a throw; the new press stops it as on a single pointer).
+Indev *free_touch_pointer() {
+    Indev *finishing = nullptr;
+    for (int i = 1; i < POINTER_COUNT; ++i) {
+        Indev &d = g_pointers[i];
+        if (d.touch_id >= 0) continue;
+        if (d.queue.empty() && !gesture_on(d)) return &d;
+        if (!finishing) finishing = &d;
     }
-    const uint32_t now = tick_get();
+    return finishing;
+}
+
+void read_pointer(Indev &d, uint32_t now) {
     const bool input = !d.queue.empty() || (d.moved && time_left(d.last_move_read, d.read_period, now) == 0);
     if (!input && !(gesture_on(d) && time_left(d.last_read, d.read_period, now) == 0)) return;
     d.last_read = now;
@@ -545,35 +663,101 @@ void indev_read_task() {
     while (!d.queue.empty()) {
         const Indev::Transition t = d.queue.front();
         d.queue.pop_front();
-        read_once(t.pressed, t.point);
+        read_once(d, t);
     }
-    read_once(d.cur_pressed, d.cur_point);
+    read_once(d, {d.cur_pressed, d.cur_point});
+}
+
+} // namespace
+
+void indev_queue_press(const Point &p) {
+    queue_press(mouse(), p);
+}
+void indev_queue_release(const Point &p) {
+    queue_release(mouse(), p);
+}
+void indev_set_point(const Point &p) {
+    set_point(mouse(), p);
+}
+void indev_queue_key(uint32_t key) {
+    mouse().keys.push_back(key);
+}
+
+void indev_touch_press(int id, const Point &p) {
+    if (id < 0) return;
+    Indev *d = touch_pointer(id);
+    if (!d) d = free_touch_pointer();
+    if (!d) return; // more fingers than pointers
+    d->touch_id = id;
+    queue_press(*d, p);
+}
+
+void indev_touch_move(int id, const Point &p) {
+    if (Indev *d = id >= 0 ? touch_pointer(id) : nullptr) set_point(*d, p);
+}
+
+void indev_touch_release(int id, const Point &p) {
+    Indev *d = id >= 0 ? touch_pointer(id) : nullptr;
+    if (!d) return;
+    queue_release(*d, p);
+    d->touch_id = -1;
+}
+
+void indev_touch_cancel() {
+    for (int i = 1; i < POINTER_COUNT; ++i) {
+        Indev &d = g_pointers[i];
+        if (d.touch_id < 0) continue;
+        Indev::Transition t{false, d.cur_point};
+        t.cancel = true;
+        d.queue.push_back(t);
+        d.cur_pressed = false;
+        d.moved = false;
+        d.touch_id = -1;
+    }
+}
+
+void indev_read_task() {
+    Indev &keys = mouse();
+    while (!keys.keys.empty()) {
+        const uint32_t k = keys.keys.front();
+        keys.keys.pop_front();
+        group_send_data(g_default_group, k);
+    }
+    const uint32_t now = tick_get();
+    for (Indev &d : g_pointers)
+        read_pointer(d, now);
 }
 
 uint32_t indev_next_read_ms(uint32_t limit) {
-    const Indev &d = g_indev;
-    if (!d.keys.empty() || !d.queue.empty()) return 0;
+    if (!mouse().keys.empty()) return 0;
     const uint32_t now = tick_get();
     uint32_t wait = limit;
-    if (d.moved) wait = std::min(wait, time_left(d.last_move_read, d.read_period, now));
-    if (gesture_on(d)) wait = std::min(wait, time_left(d.last_read, d.read_period, now));
+    for (const Indev &d : g_pointers) {
+        if (!d.queue.empty()) return 0;
+        if (d.moved) wait = std::min(wait, time_left(d.last_move_read, d.read_period, now));
+        if (gesture_on(d)) wait = std::min(wait, time_left(d.last_read, d.read_period, now));
+    }
     return wait;
 }
 
 void indev_clear() {
-    Indev &d = g_indev;
     const Indev fresh;
-    d.queue.clear();
-    d.keys.clear();
-    d.act_obj = d.last_obj = d.scroll_obj = d.last_pressed = nullptr;
-    d.act_point = d.last_point = d.vect = d.scroll_sum = d.scroll_throw_vect = {};
-    d.scroll_dir = LV_DIR_NONE;
-    d.long_pr_sent = d.wait_until_release = d.reset_query = false;
-    d.cur_pressed = false;
-    d.cur_point = {};
-    d.moved = false;
-    d.last_read = d.last_move_read = tick_get();
-    d.read_period = fresh.read_period;
+    for (Indev &d : g_pointers) {
+        d.queue.clear();
+        d.keys.clear();
+        d.act_obj = d.last_obj = d.scroll_obj = nullptr;
+        d.act_point = d.last_point = d.vect = d.scroll_sum = d.scroll_throw_vect = {};
+        d.scroll_dir = LV_DIR_NONE;
+        d.long_pr_sent = d.wait_until_release = d.reset_query = false;
+        d.cur_pressed = false;
+        d.cur_point = {};
+        d.moved = false;
+        d.last_read = d.last_move_read = tick_get();
+        d.read_period = fresh.read_period;
+        d.touch_id = -1;
+    }
+    g_last_pressed = nullptr;
+    g_act = nullptr;
 }
 
 // ---------------------------------------------------------------- group

@@ -9,6 +9,12 @@
 // drag still reaches the widgets at most every 30 ms. While a press, a throw or a wait for the
 // release is on, a read also runs every 30 ms without input (long press, repeat, momentum); between
 // gestures nothing is read until input comes.
+//
+// There is one such pointer for the mouse and a small pool for the fingers of a touch screen, each
+// with all of the above on its own, so that two faders move at once. A finger never takes over what
+// another pointer holds: landing on an object another pointer presses, or inside a container another
+// pointer is dragging, it does nothing until it lifts, and no pointer scrolls a container in which
+// another one is pressing.
 #include "widgets/lvq/obj.h"
 
 #include <QPointer>
@@ -29,7 +35,7 @@ public:
 
     // processing state
     Point act_point{}, last_point{}, vect{}, scroll_sum{}, scroll_throw_vect{};
-    QPointer<Obj> act_obj, last_obj, scroll_obj, last_pressed;
+    QPointer<Obj> act_obj, last_obj, scroll_obj;
     dir_t scroll_dir = LV_DIR_NONE;
     uint32_t pr_timestamp = 0, longpr_rep_timestamp = 0;
     bool long_pr_sent = false;
@@ -40,6 +46,7 @@ public:
     struct Transition {
         bool pressed;
         Point point;
+        bool cancel = false; // the gesture is taken away: no release, no click
     };
     std::deque<Transition> queue;
     Point cur_point{};
@@ -47,12 +54,18 @@ public:
     bool moved = false;          // the position changed since the last read
     uint32_t last_read = 0;      // any read
     uint32_t last_move_read = 0; // the last read that carried new input
+    int touch_id = -1;           // the finger driving this pointer (-1: none)
 
     std::deque<uint32_t> keys;
 };
 
-// The one pointer input device.
+// Touch pointers in the pool; more fingers at once are ignored.
+constexpr int INDEV_TOUCH_POINTERS = 10;
+
+// The pointer whose read is being processed; the mouse pointer outside a read.
 Indev *indev_get_act();
+// Pointer 0 is the mouse, 1 .. INDEV_TOUCH_POINTERS the touch pool (nullptr out of range).
+Indev *indev_get_pointer(int index);
 void indev_get_point(const Indev *indev, Point *point);
 void indev_get_vect(const Indev *indev, Point *point);
 void indev_get_scroll_sum(const Indev *indev, Point *point);
@@ -62,14 +75,21 @@ dir_t indev_get_scroll_dir(const Indev *indev);
 Obj *indev_get_obj_act();
 // Ignore the rest of the current press (nothing gets events until the release).
 void indev_wait_release(Indev *indev);
-// Forget obj (or everything with nullptr) as pressed or scrolled object.
+// Forget obj (or everything with nullptr) as pressed or scrolled object, on indev or, with nullptr,
+// on every pointer.
 void indev_reset(Indev *indev, Obj *obj);
 Obj *indev_search_obj(Obj *root, const Point &p);
 
-// Queued input (Display). Positions are Display coordinates.
+// Queued input (Display). Positions are Display coordinates. These drive the mouse pointer.
 void indev_queue_press(const Point &p);
 void indev_queue_release(const Point &p);
 void indev_set_point(const Point &p);
+// Touch input: each finger id is given a pointer of the pool from its press to its release.
+void indev_touch_press(int id, const Point &p);
+void indev_touch_move(int id, const Point &p);
+void indev_touch_release(int id, const Point &p);
+// Every finger is lifted without a click; the pressed objects get PRESS_LOST.
+void indev_touch_cancel();
 void indev_queue_key(uint32_t key);
 // Runs the queued transitions and a read if one is due (timer_handler).
 void indev_read_task();
