@@ -3,8 +3,12 @@
 #include "widgets/lvq/display.h"
 
 #include <QGraphicsProxyWidget>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +53,15 @@ SurfaceView::SurfaceView(Display *display, QWidget *parent) : QGraphicsView(pare
     // touches go through the scene to the Display, mapped like the mouse
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     setMinimumSize(SURFACE_MIN_WINDOW_W, SURFACE_MIN_WINDOW_H);
+    // The Display sits at (0, 0) of a frame item that carries the scale and the place, so that the
+    // Display's own geometry stays the surface's.
+    frame_ = new QGraphicsRectItem();
+    frame_->setPen(Qt::NoPen);
+    frame_->setFlag(QGraphicsItem::ItemHasNoContents);
+    scene->addItem(frame_);
     proxy_ = scene->addWidget(display);
+    proxy_->setParentItem(frame_);
+    proxy_->setPos(0, 0);
     proxy_->setAcceptTouchEvents(true);
     proxy_->setFlag(QGraphicsItem::ItemIsFocusable);
     scene->setFocusItem(proxy_);
@@ -87,11 +99,71 @@ void SurfaceView::refit() {
     // scene coordinates are window coordinates; only the Display's item is scaled and moved
     scene()->setSceneRect(0, 0, win.width(), win.height());
     resetTransform();
-    if (proxy_) {
-        proxy_->setScale(fit_.scale);
-        proxy_->setPos(fit_.x, fit_.y);
+    if (frame_) {
+        frame_->setScale(fit_.scale);
+        frame_->setPos(fit_.x, fit_.y);
     }
     viewport()->update();
+}
+
+bool SurfaceView::over_text_box(const QPointF &sp) const {
+    const QWidget *box = display_ ? display_->text_box() : nullptr;
+    return box && box->isVisible() && QRectF(box->geometry()).contains(sp);
+}
+
+// The Display takes the pointer directly, mapped here: its objects are no widgets of their own to
+// route to, and the same arithmetic serves presses, drags and the wheel.
+bool SurfaceView::forward_mouse(QMouseEvent *e) {
+    if (!display_) return false;
+    const QPointF sp = surface_from_window(fit_, e->position());
+    const bool press = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+    if (press && !pressed_on_display_) {
+        if (pressed_in_scene_ || over_text_box(sp)) {
+            pressed_in_scene_ = true;
+            return false;
+        }
+        // a press on a bar reaches nothing
+        if (!QRectF(QPointF(0, 0), QSizeF(display_->size())).contains(sp)) return true;
+        pressed_on_display_ = true;
+    } else if (!press && pressed_in_scene_) {
+        if (e->type() == QEvent::MouseButtonRelease && e->buttons() == Qt::NoButton)
+            pressed_in_scene_ = false;
+        return false;
+    } else if (e->type() == QEvent::MouseMove && !pressed_on_display_ &&
+               !QRectF(QPointF(0, 0), QSizeF(display_->size())).contains(sp)) {
+        return true;
+    }
+    QMouseEvent m(e->type(), sp, e->globalPosition(), e->button(), e->buttons(), e->modifiers(),
+                  e->pointingDevice());
+    QCoreApplication::sendEvent(display_, &m);
+    if (e->type() == QEvent::MouseButtonRelease && e->buttons() == Qt::NoButton) pressed_on_display_ = false;
+    e->accept();
+    return true;
+}
+
+void SurfaceView::mousePressEvent(QMouseEvent *e) {
+    if (!forward_mouse(e)) QGraphicsView::mousePressEvent(e);
+}
+
+void SurfaceView::mouseDoubleClickEvent(QMouseEvent *e) {
+    if (!forward_mouse(e)) QGraphicsView::mouseDoubleClickEvent(e);
+}
+
+void SurfaceView::mouseMoveEvent(QMouseEvent *e) {
+    if (!forward_mouse(e)) QGraphicsView::mouseMoveEvent(e);
+}
+
+void SurfaceView::mouseReleaseEvent(QMouseEvent *e) {
+    if (!forward_mouse(e)) QGraphicsView::mouseReleaseEvent(e);
+}
+
+void SurfaceView::wheelEvent(QWheelEvent *e) {
+    const QPointF sp = surface_from_window(fit_, e->position());
+    if (!display_ || over_text_box(sp)) return QGraphicsView::wheelEvent(e);
+    QWheelEvent w(sp, e->globalPosition(), e->pixelDelta(), e->angleDelta(), e->buttons(), e->modifiers(),
+                  e->phase(), e->inverted(), e->source(), e->pointingDevice());
+    QCoreApplication::sendEvent(display_, &w);
+    e->accept();
 }
 
 QWidget *surface_host_window(QWidget *w) {

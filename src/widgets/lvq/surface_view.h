@@ -9,6 +9,7 @@
 #include <QSize>
 
 class QGraphicsProxyWidget;
+class QGraphicsRectItem;
 
 namespace lvq {
 
@@ -50,14 +51,26 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
 
 private:
     void refit();
+    bool over_text_box(const QPointF &surface_point) const;
+    // Hands a pointer event to the Display in surface coordinates; false when the scene should
+    // have it (the host text box, a real editor, takes its clicks and drags there).
+    bool forward_mouse(QMouseEvent *e);
 
     Display *display_ = nullptr;
+    QGraphicsRectItem *frame_ = nullptr;
     QGraphicsProxyWidget *proxy_ = nullptr;
     double forced_scale_ = 0.0;
     SurfaceFit fit_;
+    bool pressed_on_display_ = false;
+    bool pressed_in_scene_ = false;
 };
 
 // The real top-level window that shows `w` (through the view when w lives in a scene), for

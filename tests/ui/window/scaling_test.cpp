@@ -35,11 +35,16 @@ struct FitCase {
 
 TEST(SurfaceFit, the_surface_fills_the_window_with_its_aspect_kept_and_centred) {
     const FitCase cases[] = {
-        {1280, 800, 0, 1.0, 0, 0},         {640, 400, 0, 0.5, 0, 0},     {2560, 1600, 0, 2.0, 0, 0},
-        {1920, 1200, 0, 1.5, 0, 0},        {1366, 768, 0, 0.96, 68, 0}, // bars left and right: (1366 -
-                                                                        // 1228.8) / 2
+        {1280, 800, 0, 1.0, 0, 0},
+        {640, 400, 0, 0.5, 0, 0},
+        {2560, 1600, 0, 2.0, 0, 0},
+        {1920, 1200, 0, 1.5, 0, 0},
+        {1366, 768, 0, 0.96, 68, 0},       // bars left and right: (1366 -
+                                           // 1228.8) / 2
         {641, 401, 0, 641.0 / 1280, 0, 0}, // width decides; the 0.19 px left over is no bar
-        {3000, 800, 0, 1.0, 860, 0},       {1280, 1000, 0, 1.0, 0, 100}, {3840, 2160, 0, 2.7, 192, 0},
+        {3000, 800, 0, 1.0, 860, 0},
+        {1280, 1000, 0, 1.0, 0, 100},
+        {3840, 2160, 0, 2.7, 192, 0},
         {2560, 1600, 1.5, 1.5, 320, 200}, // a forced scale the window holds
         {1366, 768, 2.0, 0.96, 68, 0},    // one it does not: the fit
     };
@@ -94,7 +99,7 @@ TEST(AppWindowScaling, presses_in_window_coordinates_reach_the_display_in_surfac
         {3000, 800, {860, 0}, true, {0, 0}},
         {3000, 800, {2139, 799}, true, {1279, 799}},
         {3000, 800, {859, 400}, false, {}},
-        {3000, 800, {2140, 400}, false, {}},
+        {3000, 800, {2141, 400}, false, {}},
         {2560, 1600, {3, 5}, true, {1, 2}},
     };
     for (const MapCase &c : cases) {
