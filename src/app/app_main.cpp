@@ -6,6 +6,7 @@
 #include "app/rejected_notice.h"
 #include "app/startup_trace.h"
 #include "app/tour.h"
+#include "app/window_state.h"
 #include "base/lang.h"
 #include "link/discovery.h"
 #include "link/frame.h"
@@ -348,6 +349,7 @@ int app_init(int argc, char **argv) {
     cmdline_result parsed = cmdline_parse(argc, argv, &g_options, &message);
     if (parsed == CMDLINE_HELP) {
         print(message.c_str());
+        print(WINDOW_USAGE);
         quit_requested = true; // nothing more to do: the loop does not run
         return 0;
     }
@@ -424,6 +426,13 @@ int app_main(int argc, char **argv) {
         }
     }
 
+    window_options win_opts;
+    std::string win_message;
+    if (!window_options_take(&argc, argv, &win_opts, &win_message)) {
+        print(win_message.c_str());
+        return 1;
+    }
+
     asset_volume_mount();
     std::srand(tick_get());
 
@@ -432,7 +441,7 @@ int app_main(int argc, char **argv) {
     auto window = std::make_unique<AppWindow>(QStringLiteral("KT-M20"));
     window->setWindowIcon(program_icon());
     startup_trace_install(window->display());
-    if (!window->show_for_screen()) return -1;
+    if (!window_show(window.get(), win_opts)) return -1;
     g_window = window.get();
 
     // SIGUSR1 writes the state file of a running program (-dump-state), for soak comparisons.
@@ -454,6 +463,7 @@ int app_main(int argc, char **argv) {
         status = 1;
     }
     quit_signals_remove();
+    if (status == 0) window_state_write(window->remembered_geometry(), window->isFullScreen());
     g_window = nullptr;
     return status;
 }

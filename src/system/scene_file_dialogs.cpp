@@ -5,6 +5,7 @@
 #include "model/scene_store.h"
 #include "model/scene_xfer.h"
 #include "widgets/lvq/display.h"
+#include "widgets/lvq/surface_view.h"
 #include "widgets/ui_toolkit.h"
 
 #include <QByteArray>
@@ -78,7 +79,7 @@ QFileDialog *file_dialog_create(QFileDialog::AcceptMode mode, const QStringList 
     // import (the import can be asked for again; the export's text cannot).
     if (g_dialog) g_dialog->reject();
     lvq::Display *d = lvq::disp_get_default();
-    auto *dlg = new QFileDialog(d ? d->window() : nullptr);
+    auto *dlg = new QFileDialog(d ? lvq::surface_host_window(d) : nullptr);
     dlg->setObjectName("scene_file_dialog");
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setAcceptMode(mode);

@@ -4,12 +4,9 @@
 #include "widgets/lvq/obj_p.h"
 #include "widgets/lvq/style.h"
 
-#include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
-#include <QScreen>
 #include <QTextOption>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -212,33 +209,6 @@ Obj *layer_top() {
 }
 Obj *layer_sys() {
     return g_display ? g_display->sys() : nullptr;
-}
-
-// ---------------------------------------------------------------- window
-
-AppWindow::AppWindow(const QString &title) {
-    setWindowTitle(title);
-    display_ = new Display(this);
-    display_->move(0, 0);
-}
-
-bool AppWindow::show_for_screen() {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) return false;
-    const QSize s = screen->size();
-    if (s.width() >= disp_get_hor_res() && s.height() >= disp_get_ver_res()) {
-        resize(disp_get_hor_res(), disp_get_ver_res());
-        show();
-    } else {
-        showMaximized();
-    }
-    display_->setFocus(Qt::OtherFocusReason);
-    return true;
-}
-
-void AppWindow::closeEvent(QCloseEvent *e) {
-    close_requested_ = true;
-    e->accept();
 }
 
 Obj *find(const QWidget *root, const QString &name) {

@@ -66,24 +66,6 @@ Obj *layer_sys();
 coord_t disp_get_hor_res();
 coord_t disp_get_ver_res();
 
-// The application window: a top-level widget holding the Display at (0, 0).
-class AppWindow : public QWidget {
-public:
-    explicit AppWindow(const QString &title);
-    Display *display() const { return display_; }
-    // Shows 1280 x 800 when the primary screen is large enough, maximised otherwise; false without
-    // a primary screen (the caller treats it as a window failure).
-    bool show_for_screen();
-    bool close_requested() const { return close_requested_; }
-
-protected:
-    void closeEvent(QCloseEvent *e) override;
-
-private:
-    Display *display_ = nullptr;
-    bool close_requested_ = false;
-};
-
 // Finds an object by objectName under the display (nullptr when none).
 Obj *find(const QWidget *root, const QString &name);
 

@@ -12,6 +12,7 @@
 // Custom classes derive from Obj (or a stock widget) and override class_event, calling the base first.
 // Note: Qt declares a global X11 `Display`; write lvq::Display where `using namespace lvq` is in force.
 #include "widgets/lvq/anim.h"
+#include "widgets/lvq/app_window.h"
 #include "widgets/lvq/color.h"
 #include "widgets/lvq/display.h"
 #include "widgets/lvq/draw.h"
