@@ -73,8 +73,9 @@ Obj *topmost_cancel(Obj *root) {
 bool close_open_dropdown() {
     Display *d = disp_get_default();
     if (!d) return false;
-    for (Dropdown *dd : d->findChildren<Dropdown *>())
-        if (dd->is_open()) {
+    // Dropdown has no meta-object of its own: findChildren<Dropdown *> would match every widget.
+    for (QWidget *w : d->findChildren<QWidget *>())
+        if (auto *dd = dynamic_cast<Dropdown *>(w); dd && dd->is_open()) {
             dd->close();
             return true;
         }

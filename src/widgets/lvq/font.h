@@ -2,9 +2,9 @@
 // lvq::Font replaces lv_font_t: a QFont plus the library's two metrics, line_height and base_line,
 // which all layout and text placement use (never QFontMetrics::height()).
 //
-// Built-in fonts (Montserrat of the library) are replaced by Manrope Medium from the Debian package
-// fonts-manrope at the same pixel size with the library's line heights; symbols (LV_SYMBOL_*, Font
-// Awesome 4.7 code points) are drawn with fontawesome-webfont.ttf from fonts-font-awesome.
+// Built-in fonts are Montserrat Medium (the file scripts/install.sh fetches, copied into the build
+// tree) at the same pixel size with the library's line heights; symbols (LV_SYMBOL_*, Font Awesome
+// 4.7 code points) are drawn with fontawesome-webfont.ttf from fonts-font-awesome.
 #include "widgets/lvq/types.h"
 
 #include <QByteArray>

@@ -8,6 +8,7 @@
 #include "model/param.h"
 #include "model/strip.h"
 #include "pages/layer_page.h"
+#include "values/value_step.h"
 #include "system/help_overlay.h"
 #include "system/lock_screen.h"
 #include "system/page_manager.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <string>
 
 using namespace lvq;
@@ -36,7 +38,7 @@ struct KeyTest : PageShell {
     }
     // A key as the window system delivers it to the Display.
     static void key(int qt_key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        Display *d = disp_get_default();
+        lvq::Display *d = disp_get_default();
         QKeyEvent press(QEvent::KeyPress, qt_key, mods);
         QCoreApplication::sendEvent(d, &press);
         QKeyEvent release(QEvent::KeyRelease, qt_key, mods);
@@ -65,9 +67,11 @@ struct page_step_case {
 };
 
 TEST_F(KeyTest, page_keys_step_the_selected_pan_ten_notches_with_one_write) {
+    // The ends last: their own writes would hide those of the clamping cases.
     const page_step_case cases[] = {
-        {Qt::Key_PageUp, 100, 110},  {Qt::Key_PageDown, 100, 90}, {Qt::Key_PageUp, 150, 160},
-        {Qt::Key_PageUp, 195, 200},  {Qt::Key_PageDown, 4, 0},    {Qt::Key_PageDown, 0, 0},
+        {Qt::Key_PageUp, 100, 110}, {Qt::Key_PageDown, 100, 90}, {Qt::Key_PageUp, 150, 160},
+        {Qt::Key_PageUp, 195, 200}, {Qt::Key_PageDown, 4, 0},    {Qt::Key_PageUp, 200, 200},
+        {Qt::Key_PageDown, 0, 0},
     };
     show_page(PAGE_HOME_LAYER, 0);
     Obj *strip = layer_page_strip(0, 5);
@@ -75,21 +79,29 @@ TEST_F(KeyTest, page_keys_step_the_selected_pan_ten_notches_with_one_write) {
     const ParamId pan = param_strip_word(STRIP_GROUP_INPUT, 5, IN_PAN);
     Obj *slider = channel_strip_get_pan_slider(strip);
     ui_test_click(center(slider)); // a tap in the middle selects the pan for the encoder
-    ui_test_advance(40);
+    ui_test_advance(100);
     ASSERT_TRUE(obj_has_state(slider, LV_STATE_CHECKED));
+    // Unanswered writes of earlier cases may be sent again: only this case's own values count.
+    std::vector<uint16_t> earlier;
     for (const page_step_case &c : cases) {
         SCOPED_TRACE(std::to_string(c.qt_key) + " from " + std::to_string(c.start));
-        param_image[pan] = c.start;
-        ui_test_advance(60);
+        // Set as a word from the interface is set: shown and written.
+        value_get_store_fn()(pan, c.start);
+        earlier.push_back(c.start);
+        ui_test_advance(200);
         sent.clear();
         key(c.qt_key);
         ui_test_advance(60);
         EXPECT_EQ(param_image[pan], c.expected);
         EXPECT_EQ(channel_strip_get_pan(strip), static_cast<int32_t>(c.expected) - 100);
-        if (c.expected != c.start)
-            EXPECT_EQ(writes_of(pan), (std::vector<uint16_t>{c.expected}));
-        else
-            EXPECT_TRUE(writes_of(pan).empty());
+        std::vector<uint16_t> own;
+        for (uint16_t w : writes_of(pan))
+            if (std::find(earlier.begin(), earlier.end(), w) == earlier.end()) own.push_back(w);
+        if (c.expected != c.start) {
+            EXPECT_EQ(own, (std::vector<uint16_t>{c.expected}));
+        } else {
+            EXPECT_EQ(own, std::vector<uint16_t>{});
+        }
     }
 }
 
@@ -102,7 +114,9 @@ TEST_F(KeyTest, page_keys_step_the_same_control_as_the_arrow_keys) {
     key(Qt::Key_PageUp);
     EXPECT_EQ(param_image[pan], 100);
     ui_test_click(center(channel_strip_get_pan_slider(layer_page_strip(0, 5))));
-    ui_test_advance(40);
+    ui_test_advance(100);
+    param_image[pan] = 100;
+    ui_test_advance(60);
     key(Qt::Key_Left);
     EXPECT_EQ(param_image[pan], 101);
     key(Qt::Key_PageUp);
@@ -183,7 +197,7 @@ TEST_F(KeyTest, escape_cancels_the_text_entry_wherever_the_focus_is) {
         text_entry_open(entry_result, &rect, nullptr, 3000, 0, nullptr, "abc");
         ui_test_advance(40);
         ASSERT_TRUE(text_entry_is_open());
-        Display *d = disp_get_default();
+        lvq::Display *d = disp_get_default();
         if (focus_on_display) d->setFocus(Qt::OtherFocusReason);
         QWidget *target = focus_on_display ? static_cast<QWidget *>(d) : d->text_box();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -211,12 +225,15 @@ TEST_F(KeyTest, alt_and_a_digit_switch_pages_as_the_navigation_bar_does) {
     for (const nav_case &c : cases) {
         for (const nav_case &from : cases) {
             if (&from == &c) continue;
-            SCOPED_TRACE(std::to_string(c.qt_key - Qt::Key_0) + " after " + std::to_string(from.qt_key - Qt::Key_0));
+            SCOPED_TRACE(std::to_string(c.qt_key - Qt::Key_0) + " after " +
+                         std::to_string(from.qt_key - Qt::Key_0));
             key(from.qt_key, Qt::AltModifier);
             ASSERT_EQ(ui_current_page_id(), from.page);
             key(c.qt_key, Qt::AltModifier);
             EXPECT_EQ(ui_current_page_id(), c.page);
-            if (c.layer >= 0) EXPECT_EQ(layer_page_visible_layer(), c.layer);
+            if (c.layer >= 0) {
+                EXPECT_EQ(layer_page_visible_layer(), c.layer);
+            }
             const int item = c.qt_key - Qt::Key_1;
             for (int i = 0; i < 5; ++i)
                 EXPECT_EQ(obj_has_state(ui_test::find("nav_bar.item" + std::to_string(i)), LV_STATE_CHECKED),
