@@ -35,6 +35,7 @@
 #include "remote/remote_control.h"
 #include "system/demo_mode.h"
 #include "system/device_list.h"
+#include "system/key_shortcuts.h"
 #include "system/show_dialogs.h"
 #include "system/lock_screen.h"
 #include "system/nav_bar.h"
@@ -293,6 +294,8 @@ void app_build_ui() {
     app_hooks_install();
     // every page switch closes the typed entry and the edit icon
     text_entry_install_page_hooks();
+    // the keyboard's shortcuts beyond the arrow keys
+    key_shortcuts_install();
     page_ops_register_all();
 
     Obj *scr = scr_act();

@@ -177,6 +177,11 @@ static const lang_phrase LANG_EN_PHRASES[] = {
     {"修改密码成功!", "change password success!"},
     {"修改密码失败!", "change password fail!"},
     {"出厂设置已成功恢复! 设备将自动重新启动.", "Factory settings restored successfully!\nThe device will restart automatically."},
+    {"键盘快捷键", "Keyboard shortcuts"},
+    {"调整所选的值", "Step the selected value"},
+    {"一次调整十步", "Ten steps at once"},
+    {"关闭对话框或列表", "Close the dialog or list"},
+    {"显示或关闭本帮助", "Show or close this help"},
     {nullptr, nullptr},
 };
 // clang-format on

@@ -16,6 +16,7 @@ namespace lvq {
 namespace {
 
 Display *g_display = nullptr;
+display_key_hook_t g_key_hook = nullptr;
 
 Point point_of(const QPointF &p) {
     return {static_cast<coord_t>(p.x()), static_cast<coord_t>(p.y())};
@@ -194,8 +195,14 @@ void Display::keyPressEvent(QKeyEvent *e) {
         indev_queue_key(LV_KEY_LEFT);
     else if (e->key() == Qt::Key_Right)
         indev_queue_key(LV_KEY_RIGHT);
+    else if (g_key_hook && g_key_hook(e->key(), e->modifiers()))
+        e->accept();
     else
         QWidget::keyPressEvent(e);
+}
+
+void disp_set_key_hook(display_key_hook_t hook) {
+    g_key_hook = hook;
 }
 
 Display *disp_get_default() {

@@ -58,6 +58,11 @@ private:
     int wheel_acc_ = 0;
 };
 
+// Keys the Display does not handle itself (all but Left and Right) go to this hook, when one is set;
+// it returns whether it used the key. One hook for every Display, set once by the program.
+using display_key_hook_t = bool (*)(int qt_key, Qt::KeyboardModifiers modifiers);
+void disp_set_key_hook(display_key_hook_t hook);
+
 // The one display (nullptr before it exists).
 Display *disp_get_default();
 Obj *scr_act();

@@ -1,19 +1,21 @@
 #include "widgets/lvq/font.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace lvq {
 
 namespace {
 
-// Installed by scripts/install.sh (fonts-manrope, fonts-font-awesome).
-const char *const TEXT_FONT_FILE = "/usr/share/fonts/truetype/manrope/Manrope-Medium.ttf";
+// Installed by scripts/install.sh (the text font from its pinned archive, fonts-font-awesome).
+const char *const TEXT_FONT_INSTALLED_DIR = "/usr/local/share/ktm20/fonts";
 const char *const SYMBOL_FONT_FILE = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
 
 QString g_text_family;
@@ -29,10 +31,21 @@ QString load_family(const char *path, const char *fallback) {
     return QString::fromLatin1(fallback);
 }
 
+QStringList text_font_dirs() {
+    QStringList dirs;
+    if (QCoreApplication::instance())
+        dirs << QCoreApplication::applicationDirPath() + QStringLiteral("/fonts");
+#ifdef KTM20_FONT_DIR
+    dirs << QStringLiteral(KTM20_FONT_DIR);
+#endif
+    dirs << QString::fromLatin1(TEXT_FONT_INSTALLED_DIR);
+    return dirs;
+}
+
 void load_builtin_families() {
     if (g_loaded) return;
     g_loaded = true;
-    g_text_family = load_family(TEXT_FONT_FILE, "DejaVu Sans");
+    g_text_family = font_find_text_family(text_font_dirs(), QStringLiteral("DejaVu Sans"));
     g_symbol_family = load_family(SYMBOL_FONT_FILE, "FontAwesome");
 }
 
@@ -55,6 +68,20 @@ struct BuiltinMetric {
 constexpr BuiltinMetric BUILTIN[] = {{14, 16, 3}, {16, 18, 3}, {18, 21, 4}, {24, 27, 5}, {36, 40, -1}};
 
 } // namespace
+
+QString font_find_text_family(const QStringList &dirs, const QString &fallback) {
+    for (const QString &dir : dirs) {
+        const QString path = dir + QLatin1Char('/') + QString::fromLatin1(TEXT_FONT_FILE_NAME);
+        if (!QFile::exists(path)) continue;
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList fams = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (!fams.isEmpty()) return fams.first();
+        std::fprintf(stderr, "font: %s is not a usable font file; skipped\n", qPrintable(path));
+    }
+    std::fprintf(stderr, "font: %s not found in %s; texts use %s (scripts/install.sh installs it)\n",
+                 TEXT_FONT_FILE_NAME, qPrintable(dirs.join(QStringLiteral(", "))), qPrintable(fallback));
+    return fallback;
+}
 
 const QFontMetricsF &Font::metrics() const {
     if (!metrics_) metrics_ = std::make_unique<QFontMetricsF>(qfont);

@@ -2,15 +2,16 @@
 // lvq::Font replaces lv_font_t: a QFont plus the library's two metrics, line_height and base_line,
 // which all layout and text placement use (never QFontMetrics::height()).
 //
-// Built-in fonts (Montserrat of the library) are replaced by Manrope Medium from the Debian package
-// fonts-manrope at the same pixel size with the library's line heights; symbols (LV_SYMBOL_*, Font
-// Awesome 4.7 code points) are drawn with fontawesome-webfont.ttf from fonts-font-awesome.
+// Built-in fonts are Montserrat Medium (the file scripts/install.sh fetches, copied into the build
+// tree) at the same pixel size with the library's line heights; symbols (LV_SYMBOL_*, Font Awesome
+// 4.7 code points) are drawn with fontawesome-webfont.ttf from fonts-font-awesome.
 #include "widgets/lvq/types.h"
 
 #include <QByteArray>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -39,6 +40,12 @@ const Font *font_montserrat(int px);
 inline coord_t font_get_line_height(const Font *f) {
     return f ? f->line_height : 0;
 }
+
+// The text font's family: the first directory of dirs holding a loadable TEXT_FONT_FILE_NAME, else
+// fallback, with a message on standard error. The built-in fonts look next to the program
+// ("fonts/"), in the build tree, then in the installed location.
+inline constexpr const char *TEXT_FONT_FILE_NAME = "Montserrat-Medium.ttf";
+QString font_find_text_family(const QStringList &dirs, const QString &fallback);
 
 // Registers a TrueType font from memory; returns its family, or an empty string on failure.
 QString font_register_data(const QByteArray &ttf);
