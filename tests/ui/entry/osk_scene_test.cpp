@@ -2,7 +2,9 @@
 #include "osk_keys.h"
 #include "setting_fixture.h"
 
+#include "link/frame.h"
 #include "model/commands.h"
+#include "model/names.h"
 #include "model/param.h"
 #include "model/scene_store.h"
 #include "pages/scene_page.h"

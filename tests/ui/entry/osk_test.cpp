@@ -234,8 +234,8 @@ TEST_F(Osk, the_number_pad_edits_a_value) {
 
 TEST_F(Osk, the_keyboard_key_cancels_without_a_result) {
     for (uint16_t id : {VALUE_ID, FREE_TEXT}) {
-        open(id, "5");
-        osk_test::press_each("1");
+        open(id, "56");
+        osk_test::press(LV_SYMBOL_BACKSPACE);
         osk_test::press(LV_SYMBOL_KEYBOARD);
         EXPECT_TRUE(closed()) << id;
         EXPECT_EQ(got.calls, 0) << id;

@@ -13,6 +13,8 @@ namespace lvq {
 namespace {
 
 constexpr size_t CANDS_PER_PAGE = 10;
+constexpr coord_t PANEL_PAD = 4;
+constexpr coord_t CAND_PAD_HOR = 12;
 constexpr const char *PREV_PAGE = "<";
 constexpr const char *NEXT_PAGE = ">";
 
@@ -107,10 +109,27 @@ const char *const UPPER_KEYS[] = {"1#",
                                   LV_SYMBOL_RIGHT,
                                   LV_SYMBOL_OK,
                                   ""};
-const uint8_t KEY_WIDTHS[] = {5, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 7, //
-                              6, 3, 3, 3, 3, 3, 3, 3, 3, 3, 7,    //
-                              1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, //
-                              2, 2, 2, 5, 2, 2};
+const uint8_t KEY_WIDTHS[] = {5, 4,
+                              4, 4,
+                              4, 4,
+                              4, 4,
+                              4, 4,
+                              4, 7, //
+                              6, 3,
+                              3, 3,
+                              3, 3,
+                              3, 3,
+                              3, 3,
+                              7, //
+                              1, 1,
+                              1, 1,
+                              1, 1,
+                              1, 1,
+                              1, 1,
+                              1, 1, //
+                              2, 2 | LV_KEYBOARD_CTRL_CUSTOM,
+                              2, 5,
+                              2, 2};
 
 bool is_lower_letter(const std::string &k) {
     return k.size() == 1 && k[0] >= 'a' && k[0] <= 'z';
@@ -135,6 +154,7 @@ ImePinyin::ImePinyin(Obj *parent) : Obj(parent) {
     obj_set_flex_flow(panel_, LV_FLEX_FLOW_ROW);
     obj_set_flex_align(panel_, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER);
     obj_clear_flag(panel_, LV_OBJ_FLAG_SCROLLABLE);
+    obj_set_style_pad_all(panel_, PANEL_PAD, LV_PART_MAIN);
     obj_add_flag(panel_, LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_IGNORE_LAYOUT);
     obj_add_event_cb(panel_, panel_deleted, LV_EVENT_DELETE, this);
     for (int m = 0; m < 2; ++m)
@@ -181,6 +201,7 @@ void ImePinyin::install_maps() {
         for (auto &k : m)
             if (!k || std::strcmp(k, LV_IME_PINYIN_KEY_CN) == 0 || std::strcmp(k, LV_IME_PINYIN_KEY_EN) == 0)
                 k = key;
+    keyboard_cast(kb_)->set_custom_key_font(get_style_text_font()); // the mode key's 中
     keyboard_set_map(kb_, LV_KEYBOARD_MODE_TEXT_LOWER, maps_[0].data(), KEY_WIDTHS);
     keyboard_set_map(kb_, LV_KEYBOARD_MODE_TEXT_UPPER, maps_[1].data(), KEY_WIDTHS);
 }
@@ -188,6 +209,7 @@ void ImePinyin::install_maps() {
 void ImePinyin::set_keyboard(Obj *kb) {
     if (kb_ && !kb_->is_deleting()) {
         obj_remove_event_cb_with_user_data(kb_, kb_value_changed, this);
+        keyboard_cast(kb_)->set_custom_key_font(nullptr);
         keyboard_set_map(kb_, LV_KEYBOARD_MODE_TEXT_LOWER, nullptr, nullptr);
         keyboard_set_map(kb_, LV_KEYBOARD_MODE_TEXT_UPPER, nullptr, nullptr);
     }
@@ -279,6 +301,8 @@ void ImePinyin::show_page() {
         b->setObjectName(cb == cand_clicked ? QStringLiteral("ime_cand") : QStringLiteral("ime_page"));
         b->tag = static_cast<int32_t>(index);
         obj_set_height(b, LV_PCT(100));
+        obj_set_style_pad_ver(b, 0, LV_PART_MAIN);
+        obj_set_style_pad_hor(b, CAND_PAD_HOR, LV_PART_MAIN);
         Obj *l = label_create(b);
         label_set_text(l, text.toUtf8().constData());
         obj_center(l);

@@ -221,11 +221,15 @@ void Keyboard::rebuild() {
         b->setObjectName(QStringLiteral("keyboard_key"));
         obj_set_height(b, LV_PCT(100));
         obj_set_width(b, 1);
-        const uint8_t w = l.ctrl ? l.ctrl[key] : 1;
+        const uint8_t ctrl = l.ctrl ? l.ctrl[key] : 1;
+        const uint8_t w = ctrl & LV_KEYBOARD_CTRL_WIDTH_MASK;
         obj_set_flex_grow(b, w ? w : 1);
+        b->tag = ctrl;
         obj_set_style_pad_all(b, 0, LV_PART_MAIN);
         Obj *lbl = label_create(b);
         label_set_text(lbl, l.map[i]);
+        if ((ctrl & LV_KEYBOARD_CTRL_CUSTOM) && custom_font_)
+            obj_set_style_text_font(lbl, custom_font_, LV_PART_MAIN);
         obj_center(lbl);
         obj_add_event_cb(b, key_clicked, LV_EVENT_CLICKED, this);
         keys_.push_back(b);
@@ -237,12 +241,13 @@ void Keyboard::key_clicked(Event *e) {
     Keyboard *kb = static_cast<Keyboard *>(event_get_user_data(e));
     Obj *lbl = obj_get_child(event_get_current_target(e), 0);
     kb->key_ = lbl ? label_get_text(lbl) : "";
+    kb->key_custom_ = (event_get_current_target(e)->tag & LV_KEYBOARD_CTRL_CUSTOM) != 0;
     event_send(kb, LV_EVENT_VALUE_CHANGED);
 }
 
 Res Keyboard::class_event(Event &e) {
     if (Obj::class_event(e) == Res::Inv) return Res::Inv;
-    if (e.code == LV_EVENT_VALUE_CHANGED && !key_.empty()) {
+    if (e.code == LV_EVENT_VALUE_CHANGED && !key_.empty() && !key_custom_) {
         const std::string txt = key_;
         QPointer<Keyboard> alive(this);
         type_key(txt);
@@ -295,6 +300,12 @@ void Keyboard::type_key(const std::string &txt) {
         }
     } else
         textarea_add_text(ta, txt.c_str());
+}
+
+void Keyboard::set_custom_key_font(const Font *font) {
+    if (font == custom_font_) return;
+    custom_font_ = font;
+    rebuild();
 }
 
 void Keyboard::set_textarea(Obj *ta) {

@@ -27,6 +27,11 @@ enum keyboard_mode_t : uint8_t {
 };
 inline constexpr int LV_KEYBOARD_MODE_COUNT = 4;
 
+// A key's control byte: its relative width (1..15) in the low bits, and this bit for a key the
+// keyboard only reports (VALUE_CHANGED) without typing it, for the callbacks to act on.
+inline constexpr uint8_t LV_KEYBOARD_CTRL_WIDTH_MASK = 0x0F;
+inline constexpr uint8_t LV_KEYBOARD_CTRL_CUSTOM = 0x80;
+
 class Keyboard : public Obj {
 public:
     explicit Keyboard(Obj *parent);
@@ -41,6 +46,9 @@ public:
     // width (1..15) per key.
     void set_map(keyboard_mode_t mode, const char *const map[], const uint8_t ctrl[]);
     const std::string &key_text() const { return key_; }
+    // The font of the custom keys (an input method's own keys may need other glyphs); null: the
+    // keyboard's font.
+    void set_custom_key_font(const Font *font);
     // The key object showing text in the current layout, or null.
     Obj *find_key(const char *text) const;
 
@@ -58,6 +66,8 @@ private:
     keyboard_mode_t mode_ = LV_KEYBOARD_MODE_TEXT_LOWER;
     Obj *ta_ = nullptr;
     std::string key_;
+    bool key_custom_ = false;
+    const Font *custom_font_ = nullptr;
     std::vector<Obj *> keys_;
 };
 
