@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
   dosfstools mtools librsvg2-bin python3 python3-fonttools fonts-wqy-microhei
+  rime-data-pinyin-simp
   fonts-font-awesome
   xvfb x11-apps imagemagick
 )

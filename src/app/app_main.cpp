@@ -368,6 +368,8 @@ int app_init(int argc, char **argv) {
     obj_set_style_text_font(scr_act(), ui_font_20, LV_PART_MAIN);
     startup_trace_mark("fonts");
     native_edit_create();
+    // Without a hardware keyboard only the on-screen one can type.
+    if (g_options.osk || text_entry_touch_only()) text_entry_set_backend(TEXT_ENTRY_OSK);
     app_build_ui();
     startup_trace_mark("interface");
 

@@ -7,6 +7,14 @@
 #include "widgets/lvq/widgets/image.h"
 #include "widgets/native_edit.h"
 #include "widgets/native_secret_edit.h"
+#include "widgets/pinyin_dict.h"
+#include "widgets/text_cut.h"
+#include "widgets/ui_toolkit.h"
+#include "widgets/lvq/widgets/ime_pinyin.h"
+#include "widgets/lvq/widgets/keyboard.h"
+#include "widgets/lvq/widgets/textarea.h"
+
+#include <QInputDevice>
 
 #include <QPointer>
 #include <QString>
@@ -50,6 +58,26 @@ QPointer<Obj> g_backdrop;
 QPointer<Obj> g_icon;
 coord_t g_icon_w = EDIT_ICON_SIZE;
 bool g_editor_available = false;
+bool g_native_tried = false; // creating the host box is tried once per display
+bool g_native_available = false;
+text_entry_backend g_backend = TEXT_ENTRY_NATIVE;
+
+// The on-screen keyboard back-end.
+QPointer<Obj> g_ime;
+QPointer<Obj> g_panel;
+QPointer<Obj> g_ta;
+QPointer<Obj> g_kb;
+
+constexpr coord_t OSK_PANEL_HEIGHT = 56;
+constexpr coord_t OSK_TA_MIN_WIDTH = 256;
+constexpr coord_t OSK_TA_MIN_HEIGHT = 64;
+constexpr coord_t OSK_TA_WIDTH = LV_PCT(30);
+constexpr coord_t OSK_TA_TEXT_HEIGHT = 140;
+constexpr coord_t OSK_TA_NUMBER_HEIGHT = 72;
+constexpr coord_t OSK_TA_Y = 64;
+constexpr color_t OSK_SHADOW_COLOR = 0x07E0;
+constexpr coord_t OSK_SHADOW_WIDTH = 20;
+constexpr int OSK_KEY_FONT_PX = 24;
 
 bool flag_set(int16_t flags, int16_t bit) {
     return (static_cast<uint16_t>(flags) & static_cast<uint16_t>(bit)) != 0;
@@ -69,11 +97,25 @@ void clear_plain_box() {
     if (Display *d = disp_get_default(); d && d->text_box()) d->text_box()->setPlainText(QString());
 }
 
+void osk_hide() {
+    for (Obj *o : {g_ta.data(), g_panel.data(), g_kb.data()})
+        if (o) obj_add_flag(o, LV_OBJ_FLAG_HIDDEN);
+    if (g_ime) ime_pinyin_cast(g_ime)->reset();
+    if (g_kb) keyboard_set_textarea(g_kb, nullptr);
+    if (g_ta) {
+        obj_clear_state(g_ta, LV_STATE_FOCUSED);
+        textarea_set_text(g_ta, ""); // nothing typed stays behind, secrets least of all
+        textarea_set_password_mode(g_ta, false);
+    }
+    if (g_backdrop) obj_set_style_bg_opa(g_backdrop, LV_OPA_TRANSP, LV_PART_MAIN);
+}
+
 // Hides whatever editor is up, empties it and forgets the result callback and its target.
 void close_editor() {
     native_edit_hide();
     clear_plain_box();
     native_secret_edit_hide();
+    osk_hide();
     if (g_backdrop) obj_add_flag(g_backdrop, LV_OBJ_FLAG_HIDDEN);
     forget_hook(g_entry.target, g_entry.target_dsc);
     g_entry = entry_state{};
@@ -156,7 +198,66 @@ Obj *make_icon(Obj *scr) {
     return ic;
 }
 
-// Makes the backdrop, the icon and the host box for the current display. False without one.
+void osk_ready(Event *) {
+    if (g_entry.open) text_entry_accept();
+}
+
+void osk_cancel(Event *) {
+    if (g_entry.open) text_entry_cancel();
+}
+
+void make_osk(Obj *scr) {
+    Obj *ime = ime_pinyin_create(scr);
+    ime->setObjectName(QStringLiteral("text_entry_ime"));
+    if (ui_font_20) obj_set_style_text_font(ime, ui_font_20, LV_PART_MAIN);
+    ime_pinyin_set_dict(ime, PINYIN_DICT);
+    obj_add_flag(ime, LV_OBJ_FLAG_HIDDEN);
+
+    Obj *panel = ime_pinyin_get_cand_panel(ime);
+    obj_set_size(panel, LV_PCT(100), OSK_PANEL_HEIGHT);
+    obj_set_style_bg_opa(panel, LV_OPA_COVER, LV_PART_MAIN);
+    if (ui_font_32) obj_set_style_text_font(panel, ui_font_32, LV_PART_MAIN);
+    obj_add_flag(panel, LV_OBJ_FLAG_HIDDEN);
+
+    Obj *ta = textarea_create(scr);
+    ta->setObjectName(QStringLiteral("text_entry_textarea"));
+    if (ui_font_32) obj_set_style_text_font(ta, ui_font_32, LV_PART_MAIN);
+    obj_set_style_min_width(ta, OSK_TA_MIN_WIDTH, LV_PART_MAIN);
+    obj_set_style_min_height(ta, OSK_TA_MIN_HEIGHT, LV_PART_MAIN);
+    obj_set_style_shadow_color(ta, OSK_SHADOW_COLOR, LV_PART_MAIN);
+    obj_set_style_shadow_width(ta, OSK_SHADOW_WIDTH, LV_PART_MAIN);
+    obj_set_style_shadow_opa(ta, LV_OPA_COVER, LV_PART_MAIN);
+    obj_set_style_text_align(ta, LV_TEXT_ALIGN_CENTER, LV_PART_MAIN);
+    obj_add_flag(ta, LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_HIDDEN);
+    textarea_set_one_line(ta, true);
+    textarea_set_max_length(ta, TEXT_ENTRY_OSK_MAX_CHARS);
+    obj_add_event_cb(ta, osk_ready, LV_EVENT_READY, nullptr);
+    obj_add_event_cb(ta, osk_cancel, LV_EVENT_CANCEL, nullptr);
+
+    Obj *kb = keyboard_create(scr);
+    kb->setObjectName(QStringLiteral("text_entry_keyboard"));
+    obj_set_style_text_font(kb, font_montserrat(OSK_KEY_FONT_PX), LV_PART_MAIN);
+    keyboard_set_mode(kb, LV_KEYBOARD_MODE_NUMBER);
+    obj_add_flag(kb, LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_HIDDEN);
+    ime_pinyin_set_keyboard(ime, kb);
+
+    g_ime = ime;
+    g_panel = panel;
+    g_ta = ta;
+    g_kb = kb;
+}
+
+// The editor on the current back-end; false when it cannot be made.
+bool make_editor() {
+    if (g_backend == TEXT_ENTRY_OSK) return true;
+    if (!g_native_tried) {
+        g_native_tried = true;
+        g_native_available = native_edit_create();
+    }
+    return g_native_available;
+}
+
+// Makes the backdrop, the icon and the editor for the current display. False without one.
 bool ensure_init() {
     Display *d = disp_get_default();
     Obj *scr = scr_act();
@@ -165,14 +266,42 @@ bool ensure_init() {
         g_display = d;
         g_entry = entry_state{};
         g_icon_state = icon_state{};
-        g_editor_available = native_edit_create();
+        g_native_tried = false;
+        g_native_available = false;
     }
+    g_editor_available = make_editor();
     native_edit_set_keys(text_entry_accept, text_entry_cancel);
     native_secret_edit_set_keys(text_entry_accept, text_entry_cancel);
     text_entry_install_page_hooks();
     if (!g_backdrop) g_backdrop = make_backdrop(scr);
     if (!g_icon) g_icon = make_icon(scr);
+    if (g_backend == TEXT_ENTRY_OSK && (!g_ta || !g_kb || !g_ime || !g_panel)) {
+        for (Obj *o : {g_ime.data(), g_panel.data(), g_ta.data(), g_kb.data()})
+            if (o) obj_del(o);
+        make_osk(scr);
+    }
     return true;
+}
+
+void osk_open(uint16_t id, bool secret, const char *text) {
+    const bool free_text = id > TEXT_ENTRY_LAST_PARAM_ID;
+    keyboard_set_mode(g_kb, free_text ? LV_KEYBOARD_MODE_TEXT_LOWER : LV_KEYBOARD_MODE_NUMBER);
+    textarea_set_one_line(g_ta, !free_text);
+    obj_set_size(g_ta, OSK_TA_WIDTH, free_text ? OSK_TA_TEXT_HEIGHT : OSK_TA_NUMBER_HEIGHT);
+    textarea_set_password_mode(g_ta, secret);
+    obj_set_style_bg_opa(g_backdrop, TEXT_ENTRY_OSK_DIM, LV_PART_MAIN);
+
+    for (Obj *o : {g_ta.data(), g_panel.data(), g_kb.data()})
+        obj_clear_flag(o, LV_OBJ_FLAG_HIDDEN);
+    obj_align(g_ta, LV_ALIGN_TOP_MID, 0, OSK_TA_Y);
+    obj_add_state(g_ta, LV_STATE_FOCUSED);
+    keyboard_set_textarea(g_kb, g_ta);
+    ime_pinyin_cast(g_ime)->reset();
+    obj_clear_flag(g_panel, LV_OBJ_FLAG_HIDDEN);
+    obj_align_to(g_panel, g_kb, LV_ALIGN_OUT_TOP_MID, 0, 0);
+    for (Obj *o : {g_ta.data(), g_panel.data(), g_kb.data()})
+        obj_move_foreground(o);
+    textarea_set_text(g_ta, text); // the cursor ends up behind it
 }
 
 // rect, or the target's area; false when neither gives a non-empty rectangle.
@@ -208,7 +337,9 @@ void text_entry_open(text_entry_result_cb cb, const Area *rect, Obj *target, uin
 
     const bool secret = flag_set(flags, TEXT_ENTRY_SECRET);
     const int w = r.x2 - r.x1 + 1, h = r.y2 - r.y1 + 1;
-    if (secret) {
+    if (g_backend == TEXT_ENTRY_OSK) {
+        osk_open(id, secret, text);
+    } else if (secret) {
         native_edit_hide();
         clear_plain_box();
         native_secret_edit_show(r.x1, r.y1, w, h, text);
@@ -238,7 +369,9 @@ void text_entry_accept() {
         return;
     }
     char text[TEXT_BUFFER_SIZE];
-    if (g_entry.secret)
+    if (g_backend == TEXT_ENTRY_OSK)
+        text_cut_copy(text, TEXT_ENTRY_MAX_BYTES, g_ta ? textarea_get_text(g_ta) : "");
+    else if (g_entry.secret)
         native_secret_edit_take_text(text, sizeof text);
     else
         native_edit_get_text(text, sizeof text);
@@ -314,6 +447,39 @@ Obj *text_entry_backdrop() {
 
 Obj *edit_icon_obj() {
     return g_icon.data();
+}
+
+void text_entry_set_backend(text_entry_backend backend) {
+    if (g_entry.open) text_entry_cancel();
+    g_backend = backend;
+    // The icon is offered only while an editor exists: look again on the next use.
+    if (g_display) g_editor_available = make_editor();
+    if (!g_editor_available) edit_icon_hide();
+}
+
+text_entry_backend text_entry_get_backend() {
+    return g_backend;
+}
+
+bool text_entry_touch_only() {
+    bool touch = false, keyboard = false;
+    for (const QInputDevice *dev : QInputDevice::devices()) {
+        if (dev->type() == QInputDevice::DeviceType::TouchScreen) touch = true;
+        if (dev->type() == QInputDevice::DeviceType::Keyboard) keyboard = true;
+    }
+    return touch && !keyboard;
+}
+
+Obj *text_entry_osk_textarea() {
+    return g_ta.data();
+}
+
+Obj *text_entry_osk_keyboard() {
+    return g_kb.data();
+}
+
+Obj *text_entry_osk_ime() {
+    return g_ime.data();
 }
 
 // ---- cleaning typed text ----

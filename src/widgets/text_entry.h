@@ -4,6 +4,12 @@
 // types into the host's text box placed over that rectangle, Enter delivers the text, Esc or a tap
 // outside (on the transparent full-screen backdrop) ends without a result.
 //
+// Without a hardware keyboard the host box is of little use, so a second back-end can be chosen at
+// run time: an on-screen keyboard with a pinyin input method, made of lvq objects. A text area at
+// the top of the screen shows the text, the keyboard fills the lower half and the candidate panel
+// sits on top of it; the backdrop darkens the page while they are up. The keyboard's OK key
+// delivers, its keyboard key cancels.
+//
 // The edit icon is the small white pencil that pages show at the top-right corner of the selected
 // value tile; tapping it is how the user asks for typed entry. It lives here because it names the
 // same kind of target as the editor.
@@ -29,6 +35,26 @@ constexpr uint16_t TEXT_ENTRY_LAST_PARAM_ID = 2606;
 constexpr size_t TEXT_ENTRY_MAX_BYTES = 255;
 constexpr const char *EDIT_ICON_IMAGE = "0:res/common/img_edit.png";
 constexpr lvq::coord_t EDIT_ICON_SIZE = 32; // used when the picture cannot be read
+
+enum text_entry_backend : uint8_t {
+    TEXT_ENTRY_NATIVE, // the host's text box over the rectangle
+    TEXT_ENTRY_OSK,    // the on-screen keyboard
+};
+// Chooses the back-end; an open editor is cancelled first. Takes effect at once.
+void text_entry_set_backend(text_entry_backend backend);
+text_entry_backend text_entry_get_backend();
+// True when the system has a touch screen and no keyboard: the on-screen keyboard is then the only
+// way to type.
+bool text_entry_touch_only();
+
+// The on-screen keyboard's limits: characters in the text area, opacity of the backdrop while open.
+constexpr uint32_t TEXT_ENTRY_OSK_MAX_CHARS = 32;
+constexpr lvq::opa_t TEXT_ENTRY_OSK_DIM = 178;
+
+// The on-screen keyboard's objects (null until the back-end was first used on this display).
+lvq::Obj *text_entry_osk_textarea();
+lvq::Obj *text_entry_osk_keyboard();
+lvq::Obj *text_entry_osk_ime();
 
 // text is valid UTF-8 without control characters other than line feed, at most 255 bytes; it lives
 // only for the call (copy what you keep). flags is the low byte of the flags given to open.

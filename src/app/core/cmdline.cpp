@@ -60,6 +60,7 @@ const char CMDLINE_USAGE[] =
     "usage: ktm20 [options]\n"
     "  -connect A.B.C.D   connect to that mixer at start, without the device list\n"
     "  -demo              start in Demo (a mixer inside this program), without the device list\n"
+    "  -osk               type with the on-screen keyboard (also chosen on a touch screen without keyboard)\n"
     "  -ps N, -pr N       hex traces of the frames sent / received (N not 0)\n"
     "  -gbar 0            no navigation bar\n"
     "  -log6951 N         media client log level\n"
@@ -104,7 +105,7 @@ const option_desc OPTIONS[] = {
     {"-tour", VALUE_PATH},     {"-dump-state", VALUE_FILE}, {"-h", VALUE_HELP},
     {"-help", VALUE_HELP},     {"--help", VALUE_HELP},      {"-osc", VALUE_PORT},
     {"-osc-bind", VALUE_BIND}, {"-osc-raw", VALUE_FLAG},    {"-midi", VALUE_TEXT},
-    {"-midi-map", VALUE_FILE}, {"-demo", VALUE_NONE},
+    {"-midi-map", VALUE_FILE}, {"-demo", VALUE_NONE},       {"-osk", VALUE_NONE},
 };
 
 cmdline_result fail(std::string *message, cmdline_result result, const std::string &text);
@@ -165,6 +166,7 @@ cmdline_result cmdline_parse(int argc, const char *const *argv, app_options *out
         if (!o) return fail(message, CMDLINE_UNKNOWN, std::string("unknow parameter '") + arg + "'!");
         if (o->kind == VALUE_NONE) {
             if (std::strcmp(arg, "-demo") == 0) out->demo = true;
+            if (std::strcmp(arg, "-osk") == 0) out->osk = true;
             continue;
         }
         if (o->kind == VALUE_FLAG) {

@@ -22,6 +22,7 @@ struct app_options {
     int media_log_level = 2;   // -log6951
     uint32_t connect = 0;      // -connect: the mixer's IPv4 address in host order, 0 for none
     bool demo = false;         // -demo: start in Demo (not together with -connect)
+    bool osk = false;          // -osk: the on-screen keyboard instead of the host's text box
     std::string tour_dir;      // -tour: where the screenshots go, empty for none
     std::string dump_state;    // -dump-state: the file for the parameter image and names at exit
     // Remote control, off unless asked for.

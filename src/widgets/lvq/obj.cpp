@@ -343,6 +343,14 @@ void obj_clean(Obj *obj) {
         if (k) obj_del(k);
 }
 
+void obj_clean_async(Obj *obj) {
+    if (!obj_registry_contains(obj)) return;
+    for (Obj *c : std::vector<Obj *>(obj->obj_children())) {
+        obj_add_flag(c, LV_OBJ_FLAG_HIDDEN);
+        obj_del_async(c);
+    }
+}
+
 // ---------------------------------------------------------------- tree
 
 Obj *obj_get_parent(const Obj *obj) {

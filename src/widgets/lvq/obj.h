@@ -166,6 +166,8 @@ inline Obj *obj_create(Obj *parent) {
 void obj_del(Obj *obj);
 void obj_del_async(Obj *obj);
 void obj_clean(Obj *obj);
+// Hides the children now and deletes them on the next pass: for an event handler of one of them.
+void obj_clean_async(Obj *obj);
 bool obj_is_valid(const Obj *obj);
 
 // ---- tree ----
