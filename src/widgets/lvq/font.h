@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,9 @@ inline coord_t font_get_line_height(const Font *f) {
 
 // Registers a TrueType font from memory; returns its family, or an empty string on failure.
 QString font_register_data(const QByteArray &ttf);
+// The same for bytes that the font system may use in place for the rest of the program: they are
+// kept here rather than copied, so that a large font (the interface's CJK face) exists once.
+QString font_register_bytes(std::vector<uint8_t> &&ttf);
 // A font of a registered family: line_height = lineSpacing(), base_line = descent(). Never null.
 Font *font_create(const QString &family, int px, bool bold);
 void font_free(Font *font);
