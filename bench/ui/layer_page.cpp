@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 
 #include <cstdlib>
 #include <memory>
@@ -73,6 +74,21 @@ Shell &shell() {
     }
     return s;
 }
+
+// Counts what Qt paints: the widgets that get a paint event and the pixels of their regions.
+class PaintCounter : public QObject {
+public:
+    uint64_t widgets = 0;
+    uint64_t pixels = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && dynamic_cast<Obj *>(watched)) {
+            ++widgets;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                pixels += static_cast<uint64_t>(r.width()) * static_cast<uint64_t>(r.height());
+        }
+        return false;
+    }
+};
 
 // Moves every meter word so that each display tick changes every bar.
 void swing_meters(int step) {
@@ -128,6 +144,8 @@ void meter_frame(benchmark::State &state, int page) {
     show(page, 0);
     int step = 0;
     const uint32_t passes = layout_pass_count();
+    PaintCounter painted;
+    qApp->installEventFilter(&painted);
     for (auto _ : state) {
         swing_meters(++step);
         for (int i = 0; i < 4; ++i) {
@@ -135,9 +153,15 @@ void meter_frame(benchmark::State &state, int page) {
             app_poll_nowait();
         }
     }
+    qApp->removeEventFilter(&painted);
     // Moving bars change no geometry: 0 expected.
     state.counters["layout_passes_per_frame"] = benchmark::Counter(
         static_cast<double>(layout_pass_count() - passes), benchmark::Counter::kAvgIterations);
+    // What each frame paints: the moving bars and whatever lies under them.
+    state.counters["painted_widgets_per_frame"] =
+        benchmark::Counter(static_cast<double>(painted.widgets), benchmark::Counter::kAvgIterations);
+    state.counters["painted_pixels_per_frame"] =
+        benchmark::Counter(static_cast<double>(painted.pixels), benchmark::Counter::kAvgIterations);
 }
 void BM_LayerPageMeterFrame(benchmark::State &state) {
     meter_frame(state, PAGE_HOME_LAYER);

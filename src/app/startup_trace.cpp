@@ -37,7 +37,8 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Paint && !done_) {
             done_ = true;
-            std::printf("startup: first frame painted after %u ms\n", startup_elapsed_ms());
+            std::printf("startup: first frame painted after %u ms (%u ms of processor time)\n",
+                        startup_elapsed_ms(), startup_cpu_ms());
             std::fflush(stdout);
             watched->removeEventFilter(this);
         }
@@ -59,6 +60,12 @@ unsigned startup_elapsed_ms() {
     return ms > 0 ? static_cast<unsigned>(ms) : 0;
 }
 
+unsigned startup_cpu_ms() {
+    timespec t{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
+    return static_cast<unsigned>(t.tv_sec * 1000 + t.tv_nsec / 1000000);
+}
+
 void startup_trace_install(QWidget *surface) {
     if (!surface || !std::getenv("KTM20_STARTUP_TRACE")) return;
     surface->installEventFilter(new first_paint_filter(surface));
@@ -67,6 +74,7 @@ void startup_trace_install(QWidget *surface) {
 void startup_trace_mark(const char *phase) {
     static const bool on = std::getenv("KTM20_STARTUP_TRACE") != nullptr;
     if (!on || !phase) return;
-    std::printf("startup: %s done after %u ms\n", phase, startup_elapsed_ms());
+    std::printf("startup: %s done after %u ms (%u ms of processor time)\n", phase, startup_elapsed_ms(),
+                startup_cpu_ms());
     std::fflush(stdout);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Measuring start-up: with KTM20_STARTUP_TRACE set in the environment, the program prints once
-// "startup: first frame painted after N ms" (from the process's start) when the drawing surface is
-// painted for the first time. Nothing happens without the variable.
+// "startup: first frame painted after N ms (M ms of processor time)" (from the process's start) when the
+// drawing surface is painted for the first time. Nothing happens without the variable.
 class QWidget;
 
 void startup_trace_install(QWidget *surface);
@@ -10,3 +10,6 @@ void startup_trace_install(QWidget *surface);
 void startup_trace_mark(const char *phase);
 // Milliseconds since the process started (from the kernel's start time of the process).
 unsigned startup_elapsed_ms();
+// Processor time (user and system, every thread) the process has used so far: unlike the
+// elapsed time, it does not grow while other programs hold the processor.
+unsigned startup_cpu_ms();

@@ -9,7 +9,8 @@
 #include <new>
 
 // UDP: datagrams to the selected mixer's control port. A reader thread takes datagrams from the
-// peer only and queues their bytes for the main thread.
+// peer only and queues their bytes for the main thread. It sleeps until a datagram or the close's
+// wake arrives, so that an idle link costs no processor time.
 
 namespace {
 
@@ -21,6 +22,7 @@ struct udp_state {
     rx_queue queue;
     std::atomic<bool> running{false};
     thread_id reader = 0;
+    net_waker waker; // closed when the system had no handle for it: the reader then polls
 };
 
 udp_state *g_udp = nullptr;
@@ -28,8 +30,12 @@ std::atomic<uint16_t> g_udp_port{LINK_UDP_PORT};
 
 void udp_reader(void *arg) {
     udp_state *st = static_cast<udp_state *>(arg);
+    const bool has_waker = st->waker.read_end >= 0;
     while (st->running.load(std::memory_order_acquire)) {
-        if (net_wait_readable(st->socket, UDP_READER_WAIT_MS) <= 0) continue;
+        int ready = has_waker ? net_wait_readable_or_woken(st->socket, &st->waker) : -1;
+        // Without a waker, or when the wait fails, a short timed wait keeps the flag checked.
+        if (ready < 0) ready = net_wait_readable(st->socket, UDP_READER_WAIT_MS);
+        if (ready <= 0) continue;
         uint32_t from = 0;
         long n = net_recvfrom(st->socket, st->datagram, sizeof st->datagram, &from, nullptr);
         if (n <= 0) continue;
@@ -51,6 +57,7 @@ void udp_open() {
         delete st;
         return;
     }
+    net_waker_open(&st->waker);
     st->running.store(true, std::memory_order_release);
     if (thread_start(udp_reader, st, &st->reader) != 0) {
         // Without a reader the socket can still send; answers are simply never taken.
@@ -75,7 +82,9 @@ void udp_close() {
     udp_state *st = g_udp;
     if (!st) return;
     st->running.store(false, std::memory_order_release);
+    net_waker_wake(&st->waker);
     thread_join(st->reader);
+    net_waker_close(&st->waker);
     net_close(st->socket);
     g_udp = nullptr;
     delete st;

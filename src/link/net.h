@@ -17,6 +17,20 @@ void net_close(net_socket s);
 int net_wait_readable(net_socket s, uint32_t ms);
 int net_wait_writable(net_socket s, uint32_t ms);
 
+// Lets another thread end a wait for a socket at once, so that a reader can wait without a time
+// limit and still stop promptly when the link closes.
+struct net_waker {
+    int read_end = -1;
+    int write_end = -1;
+};
+// 0 on success, -1 when the system has no handle to spare (w stays closed).
+int net_waker_open(net_waker *w);
+// Safe from any thread, any number of times; a wake stays pending until the waiter sees it.
+void net_waker_wake(net_waker *w);
+void net_waker_close(net_waker *w);
+// Waits without limit until s is readable or w was woken: 1 readable, 0 woken, -1 error.
+int net_wait_readable_or_woken(net_socket s, const net_waker *w);
+
 // Returns bytes sent, or -1.
 long net_sendto(net_socket s, const uint8_t *bytes, size_t n, uint32_t address, uint16_t port);
 // Receives one datagram (cut to size); returns its length or -1, with the sender's address.

@@ -48,6 +48,40 @@ int net_wait_writable(net_socket s, uint32_t ms) {
     return wait_for(s, POLLOUT, ms);
 }
 
+int net_waker_open(net_waker *w) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    w->read_end = ends[0];
+    w->write_end = ends[1];
+    return 0;
+}
+
+void net_waker_wake(net_waker *w) {
+    if (w->write_end < 0) return;
+    const char one = 1;
+    // A full pipe already holds a pending wake: the failed write loses nothing.
+    [[maybe_unused]] ssize_t r = ::write(w->write_end, &one, 1);
+}
+
+void net_waker_close(net_waker *w) {
+    if (w->read_end >= 0) ::close(w->read_end);
+    if (w->write_end >= 0) ::close(w->write_end);
+    w->read_end = w->write_end = -1;
+}
+
+int net_wait_readable_or_woken(net_socket s, const net_waker *w) {
+    if (s == NET_INVALID || w->read_end < 0) return -1;
+    pollfd p[2] = {{s, POLLIN, 0}, {w->read_end, POLLIN, 0}};
+    int r;
+    do {
+        r = ::poll(p, 2, -1);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return -1;
+    if (p[1].revents) return 0;
+    // Errors and hang-ups count as ready: the following call reports them.
+    return 1;
+}
+
 long net_sendto(net_socket s, const uint8_t *bytes, size_t n, uint32_t address, uint16_t port) {
     sockaddr_in a = make_addr(address, port);
     return ::sendto(s, bytes, n, MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&a), sizeof a);

@@ -8,13 +8,17 @@ namespace {
 
 const uint8_t *g_image = nullptr; // the registered image, read-only
 size_t g_image_size = 0;
-std::vector<uint8_t> g_volume; // the mounted copy that the RAM disk serves
+// The RAM disk serves the read-only image itself; only the first write makes the copy that it
+// serves from then on, so that a volume nobody writes costs neither the copy nor its memory.
+const uint8_t *g_mounted = nullptr;
+size_t g_mounted_size = 0;
+std::vector<uint8_t> g_volume; // the written copy, empty until a write
 bool g_disk_ready = false;
 fat_fs g_fs;
 char g_path[ASSET_PATH_MAX] = "";
 
 uint32_t volume_sectors() {
-    return static_cast<uint32_t>(g_volume.size() / FAT_SECTOR_SIZE);
+    return static_cast<uint32_t>(g_mounted_size / FAT_SECTOR_SIZE);
 }
 
 bool in_volume(uint32_t sector, uint32_t count) {
@@ -45,7 +49,7 @@ struct asset_stream {
 
 uint8_t ram_disk_initialize(uint8_t drive) {
     if (drive != 0) return DISK_STATUS_NOT_READY;
-    g_disk_ready = !g_volume.empty();
+    g_disk_ready = g_mounted != nullptr && g_mounted_size > 0;
     return g_disk_ready ? 0 : DISK_STATUS_NOT_READY;
 }
 
@@ -53,7 +57,7 @@ disk_result ram_disk_read(uint8_t drive, uint8_t *buffer, uint32_t sector, uint3
     if (drive != 0 || !buffer) return DISK_PARAM_ERROR;
     if (!g_disk_ready) return DISK_NOT_READY;
     if (!in_volume(sector, count)) return DISK_ERROR;
-    std::memcpy(buffer, g_volume.data() + static_cast<size_t>(sector) * FAT_SECTOR_SIZE,
+    std::memcpy(buffer, g_mounted + static_cast<size_t>(sector) * FAT_SECTOR_SIZE,
                 static_cast<size_t>(count) * FAT_SECTOR_SIZE);
     return DISK_OK;
 }
@@ -62,6 +66,10 @@ disk_result ram_disk_write(uint8_t drive, const uint8_t *buffer, uint32_t sector
     if (drive != 0 || !buffer) return DISK_PARAM_ERROR;
     if (!g_disk_ready) return DISK_NOT_READY;
     if (!in_volume(sector, count)) return DISK_ERROR;
+    if (g_volume.empty()) {
+        g_volume.assign(g_mounted, g_mounted + g_mounted_size);
+        g_mounted = g_volume.data();
+    }
     std::memmove(g_volume.data() + static_cast<size_t>(sector) * FAT_SECTOR_SIZE, buffer,
                  static_cast<size_t>(count) * FAT_SECTOR_SIZE);
     return DISK_OK;
@@ -101,11 +109,15 @@ int asset_volume_mount() {
     fat_unmount(&g_fs);
     g_disk_ready = false;
     g_volume.clear();
+    g_volume.shrink_to_fit();
+    g_mounted = nullptr;
+    g_mounted_size = 0;
     if (!g_image || g_image_size < FAT_SECTOR_SIZE) return -1;
-    g_volume.assign(g_image, g_image + g_image_size / FAT_SECTOR_SIZE * FAT_SECTOR_SIZE);
+    g_mounted = g_image;
+    g_mounted_size = g_image_size / FAT_SECTOR_SIZE * FAT_SECTOR_SIZE;
     if (fat_mount(&g_fs, &g_ram_disk, 0) != FAT_OK) {
-        g_volume.clear();
-        g_volume.shrink_to_fit();
+        g_mounted = nullptr;
+        g_mounted_size = 0;
         g_disk_ready = false;
         return -1;
     }

@@ -57,8 +57,7 @@ const QString &interface_family() {
     if (!path) return g_family;
     std::vector<uint8_t> bytes;
     if (asset_read_all(path, bytes) != 0 || bytes.empty()) return g_family;
-    g_family = font_register_data(
-        QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    g_family = font_register_bytes(std::move(bytes));
     g_family_utf8 = g_family.toStdString();
     return g_family;
 }

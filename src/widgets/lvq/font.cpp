@@ -133,6 +133,18 @@ QString font_register_data(const QByteArray &ttf) {
     return fams.isEmpty() ? QString() : fams.first();
 }
 
+QString font_register_bytes(std::vector<uint8_t> &&ttf) {
+    if (ttf.empty()) return {};
+    // Qt keeps a registered font's data for good (FreeType reads glyphs from it as they are
+    // needed): the bytes live here as long, and Qt sees them without a copy.
+    static std::vector<std::unique_ptr<std::vector<uint8_t>>> kept;
+    auto bytes = std::make_unique<std::vector<uint8_t>>(std::move(ttf));
+    const QString family = font_register_data(QByteArray::fromRawData(
+        reinterpret_cast<const char *>(bytes->data()), static_cast<qsizetype>(bytes->size())));
+    if (!family.isEmpty()) kept.push_back(std::move(bytes));
+    return family;
+}
+
 Font *font_create(const QString &family, int px, bool bold) {
     auto *f = new Font;
     f->qfont = make_qfont(family, px, bold, true);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,9 @@ QString font_find_text_family(const QStringList &dirs, const QString &fallback);
 
 // Registers a TrueType font from memory; returns its family, or an empty string on failure.
 QString font_register_data(const QByteArray &ttf);
+// The same for bytes that the font system may use in place for the rest of the program: they are
+// kept here rather than copied, so that a large font (the interface's CJK face) exists once.
+QString font_register_bytes(std::vector<uint8_t> &&ttf);
 // A font of a registered family: line_height = lineSpacing(), base_line = descent(). Never null.
 Font *font_create(const QString &family, int px, bool bold);
 void font_free(Font *font);

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -144,6 +147,74 @@ TEST(RxQueue, chunk_that_does_not_fit_the_ring_is_dropped_whole) {
     EXPECT_EQ(rx_queue_move_to_ring(&q, &rx_ring), 100u);
     EXPECT_EQ(ring_count(&rx_ring), 1000u);
     EXPECT_EQ(rx_queue_count(&q), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Waiting for a socket or a wake
+
+TEST(NetWaker, a_wait_ends_on_a_wake_from_another_thread_or_on_a_datagram) {
+    udp_peer socket{LOOPBACK};
+    udp_peer sender{LOOPBACK};
+    ASSERT_NE(socket.port, 0);
+    net_waker w;
+    ASSERT_EQ(net_waker_open(&w), 0);
+    // Woken from another thread while nothing is readable.
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        net_waker_wake(&w);
+    });
+    EXPECT_EQ(net_wait_readable_or_woken(socket.s, &w), 0);
+    waker.join();
+    // A wake given before the wait is not lost; several wakes are one pending wake.
+    net_waker_wake(&w);
+    net_waker_wake(&w);
+    EXPECT_EQ(net_wait_readable_or_woken(socket.s, &w), 0);
+    // A datagram makes the socket readable (the wake above stays seen, not consumed).
+    net_waker_close(&w);
+    ASSERT_EQ(net_waker_open(&w), 0);
+    const uint8_t one[] = {1};
+    ASSERT_EQ(net_sendto(sender.s, one, 1, LOOPBACK, socket.port), 1);
+    EXPECT_EQ(net_wait_readable_or_woken(socket.s, &w), 1);
+    net_waker_close(&w);
+    net_waker_close(&w); // a second close does nothing
+    EXPECT_EQ(net_wait_readable_or_woken(socket.s, &w), -1);
+    net_waker_wake(&w); // nor does a wake after the close
+}
+
+namespace {
+// Voluntary context switches of every thread of this process but the calling one.
+long other_threads_switches() {
+    long total = 0;
+    const std::string self = std::to_string(static_cast<long>(::gettid()));
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self) continue;
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atol(line.c_str() + 24);
+    }
+    return total;
+}
+} // namespace
+
+TEST(UdpLinkIdle, the_reader_sleeps_while_no_datagram_comes_and_close_still_ends_it) {
+    app_state_reset();
+    udp_peer mixer{LOOPBACK};
+    link_kind = LINK_KIND_UDP;
+    link_udp_set_port(mixer.port);
+    link_open(app_wake);
+    link_set_peer(LOOPBACK);
+    const uint8_t probe[] = {0x80, 0x04, 0x00, 0x00, 0x25, 0x68};
+    link_send(probe, sizeof probe); // binds the socket: the reader then waits on a real port
+    ASSERT_EQ(mixer.receive().size(), sizeof probe);
+    const long before = other_threads_switches();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A reader that looked every 10 ms would have switched about 30 times.
+    EXPECT_LE(other_threads_switches() - before, 3);
+    link_close();
+    link_set_peer(0);
+    link_udp_set_port(8086);
+    frame_set_transport_send(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -184,6 +184,7 @@ TEST_F(AssetVolume, write_and_append_modes_create_missing_files_and_read_does_no
 
 TEST_F(AssetVolume, writes_are_gone_after_the_volume_is_mounted_again) {
     use(BASIC);
+    const std::vector<uint8_t> as_registered = image;
     asset_file *f = asset_fopen("0:notes.txt", "r+");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(asset_fwrite("changed", 1, 7, f), 7u);
@@ -192,6 +193,7 @@ TEST_F(AssetVolume, writes_are_gone_after_the_volume_is_mounted_again) {
     ASSERT_NE(f, nullptr);
     asset_fclose(f);
     EXPECT_EQ(read_all("0:notes.txt"), "changed789");
+    EXPECT_EQ(image, as_registered) << "writes go to a copy, never to the registered image";
     std::vector<uint8_t> registered = image;
     ASSERT_EQ(asset_volume_mount(), 0);
     EXPECT_EQ(read_all("0:notes.txt"), "0123456789");

@@ -1,7 +1,10 @@
 // The stock widgets: label, button, bar, slider, switch, checkbox, spinner, dropdown, list, line.
 #include "lvq_fixture.h"
 
+#include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPointer>
+#include <QScreen>
 
 #include <vector>
 
@@ -99,6 +102,60 @@ TEST_F(WidgetTest, a_vertical_slider_measures_upwards_and_a_symmetrical_bar_fill
     const Area ind = static_cast<Bar *>(s)->indicator_area();
     EXPECT_EQ(ind.y2, 99) << "from the zero point (the middle)";
     EXPECT_EQ(ind.y1, 51);
+}
+
+namespace {
+// The pixels of the paint events one widget gets.
+struct PaintedArea : QObject {
+    QWidget *target;
+    int64_t pixels = 0;
+    explicit PaintedArea(QWidget *w) : target(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == target && event->type() == QEvent::Paint)
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                pixels += int64_t{r.width()} * r.height();
+        return false;
+    }
+};
+} // namespace
+
+// A value set at once repaints the band around the moving end and the knob rather than the whole
+// bar; what the window shows after every step is still exactly what a full repaint draws.
+TEST_F(WidgetTest, bars_set_at_once_repaint_around_the_moving_end_and_leave_no_stale_pixels) {
+    obj_set_style_bg_color(scr, color_hex(0x202020), LV_PART_MAIN);
+    Obj *meter = slider_create(scr); // as the navigation bar's meters: thin, vertical, knob padded
+    obj_set_size(meter, 4, 120);
+    obj_set_pos(meter, 40, 20);
+    obj_set_style_pad_all(meter, 1, LV_PART_KNOB);
+    slider_set_range(meter, 0, 100);
+    Obj *wide = slider_create(scr);
+    obj_set_size(wide, 300, 14);
+    obj_set_pos(wide, 80, 200);
+    Obj *bar = bar_create(scr);
+    obj_set_size(bar, 10, 160);
+    obj_set_pos(bar, 420, 10);
+    pass();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    auto window = [&] {
+        QCoreApplication::processEvents();
+        return screen->grabWindow(display->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto full = [] { return ui_test_screenshot().convertToFormat(QImage::Format_RGB32); };
+    window();
+    // Rising, falling by little and by much, near the bottom (the whole bar), to the top, and down.
+    const int32_t values[] = {60, 55, 20, 3, 100, 97, 40, 0, 70};
+    for (int32_t v : values) {
+        for (Obj *o : {meter, wide, bar})
+            bar_set_value(o, v, LV_ANIM_OFF);
+        EXPECT_EQ(window(), full()) << "value " << v;
+    }
+    // A small step repaints a few rows of the tall bar, not all of it.
+    PaintedArea painted(bar);
+    bar_set_value(bar, 65, LV_ANIM_OFF);
+    window();
+    EXPECT_GT(painted.pixels, 0);
+    EXPECT_LT(painted.pixels, int64_t{bar->width()} * bar->height() / 4);
 }
 
 TEST_F(WidgetTest, a_checkable_slider_toggles_on_a_tap_and_does_not_scroll_its_page) {

@@ -9,6 +9,56 @@
 
 namespace lvq {
 
+namespace {
+
+bool valid(const Area &a) {
+    return a.x2 >= a.x1 && a.y2 >= a.y1;
+}
+
+Area knob_of(const Bar *b) {
+    const Slider *s = dynamic_cast<const Slider *>(b);
+    return s ? s->knob_area() : Area{0, 0, -1, -1};
+}
+
+bool draws_outside(const Bar *b, part_t part) {
+    return b->get_style_shadow_width(part) > 0 || b->get_style_shadow_spread(part) > 0;
+}
+
+// A value set at once repaints only what it moves: the indicator's moving end with its rounding,
+// and a slider's knob where it was and where it is. Meters that change every frame then repaint
+// a few rows rather than the whole bar. False where that is not certain (other modes, shadows that
+// reach outside a part, companions, an indicator so short that its rounded ends meet): the
+// caller repaints the whole bar then.
+bool invalidate_moved_end(Bar *b, const Area &indicator_before, const Area &knob_before) {
+    if (b->mode() != LV_BAR_MODE_NORMAL || b->in().shadow || b->in().post) return false;
+    if (draws_outside(b, LV_PART_INDICATOR) || draws_outside(b, LV_PART_KNOB)) return false;
+    const Area after = b->indicator_area();
+    if (!valid(indicator_before) || !valid(after)) return false;
+    const bool hor = b->coords().width() >= b->coords().height();
+    const coord_t thickness = hor ? after.height() : after.width();
+    const coord_t len_before = hor ? indicator_before.width() : indicator_before.height();
+    const coord_t len_after = hor ? after.width() : after.height();
+    if (std::min(len_before, len_after) <= thickness + 2) return false;
+    const coord_t reach = thickness / 2 + 2; // the rounding of the end, and a row for smoothing
+    const coord_t ext = b->in().ext;
+    QRect band;
+    if (hor) {
+        const coord_t lo = std::min(indicator_before.x2, after.x2) - reach;
+        const coord_t hi = std::max(indicator_before.x2, after.x2) + 1;
+        band = QRect(lo + ext, 0, hi - lo + 1, b->height());
+    } else {
+        const coord_t lo = std::min(indicator_before.y1, after.y1) - 1;
+        const coord_t hi = std::max(indicator_before.y1, after.y1) + reach;
+        band = QRect(0, lo + ext, b->width(), hi - lo + 1);
+    }
+    for (const Area &k : {knob_before, knob_of(b)})
+        if (valid(k)) band |= QRect(k.x1 + ext - 1, k.y1 + ext - 1, k.width() + 2, k.height() + 2);
+    b->update(band);
+    return true;
+}
+
+} // namespace
+
 Bar::Bar(Obj *parent) : Obj(parent) {
     set_default_size(LV_DPI_DEF * 2, LV_DPI_DEF / 10);
     flags &= ~(LV_OBJ_FLAG_CHECKABLE | LV_OBJ_FLAG_SCROLLABLE);
@@ -48,7 +98,10 @@ void Bar::set_value(int32_t v, anim_enable_t anim) {
         anim_set_time(&a, t ? t : 200);
         anim_start(&a);
     } else {
+        const Area indicator_before = indicator_area();
+        const Area knob_before = knob_of(this);
         drawn_ = v;
+        if (invalidate_moved_end(this, indicator_before, knob_before)) return;
     }
     obj_invalidate(this);
 }
