@@ -6,6 +6,7 @@
 #include "base/lang.h"
 #include "link/transport.h"
 #include "model/app_state.h"
+#include "model/dispatch.h"
 #include "model/param.h"
 #include "platform/asset.h"
 #include "platform/tick.h"
