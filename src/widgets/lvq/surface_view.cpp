@@ -75,9 +75,10 @@ SurfaceView::~SurfaceView() {
 Display *SurfaceView::release_display() {
     Display *d = display_;
     if (proxy_ && d) {
-        proxy_->setWidget(nullptr);
+        if (!direct_) proxy_->setWidget(nullptr);
         d->setParent(nullptr);
     }
+    direct_ = false;
     display_ = nullptr;
     return d;
 }
@@ -103,7 +104,28 @@ void SurfaceView::refit() {
         frame_->setScale(fit_.scale);
         frame_->setPos(fit_.x, fit_.y);
     }
+    set_direct(display_ && fit_.scale == 1.0);
+    if (direct_) display_->move(static_cast<int>(fit_.x), static_cast<int>(fit_.y));
     viewport()->update();
+}
+
+// At 1:1 the Display is a plain child of the viewport: Qt then repaints only the widgets that
+// changed, straight onto the window (a meter bar alone), where through the scene every update
+// repaints the proxy's whole exposed area through the scaled painter, several times the work.
+void SurfaceView::set_direct(bool direct) {
+    if (direct == direct_ || !display_ || !proxy_) return;
+    const bool had_focus = display_->hasFocus();
+    direct_ = direct;
+    if (direct) {
+        proxy_->setWidget(nullptr);
+        display_->setParent(viewport());
+        display_->show();
+    } else {
+        display_->setParent(nullptr);
+        proxy_->setWidget(display_);
+        scene()->setFocusItem(proxy_);
+    }
+    if (had_focus || isActiveWindow()) display_->setFocus(Qt::OtherFocusReason);
 }
 
 bool SurfaceView::over_text_box(const QPointF &sp) const {

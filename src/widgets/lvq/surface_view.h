@@ -1,6 +1,7 @@
 #pragma once
 // The host of the Display in a window of any size: the 1280 x 800 surface is drawn scaled to fit
-// with its aspect kept (black bars on the rest). The Display lives in a graphics scene, so Qt paints
+// with its aspect kept (black bars on the rest). At exactly 1:1 the Display is a plain child of the
+// view (cheapest repaints); at any other scale it lives in a graphics scene, so Qt paints
 // every widget through a scaled painter at the screen's real resolution (text and shapes stay
 // crisp) and maps mouse, wheel, key and touch events back to surface coordinates for it.
 #include <QGraphicsView>
@@ -59,6 +60,7 @@ protected:
 
 private:
     void refit();
+    void set_direct(bool direct);
     bool over_text_box(const QPointF &surface_point) const;
     // Hands a pointer event to the Display in surface coordinates; false when the scene should
     // have it (the host text box, a real editor, takes its clicks and drags there).
@@ -71,6 +73,7 @@ private:
     SurfaceFit fit_;
     bool pressed_on_display_ = false;
     bool pressed_in_scene_ = false;
+    bool direct_ = false; // the Display is a child of the viewport, not in the scene (1:1)
 };
 
 // The real top-level window that shows `w` (through the view when w lives in a scene), for

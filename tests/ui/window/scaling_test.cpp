@@ -182,6 +182,27 @@ TEST(AppWindowScaling, the_window_resizes_down_to_half_the_surface_and_toggles_f
     EXPECT_FALSE(win.isFullScreen());
 }
 
+// At exactly 1:1 the Display is a plain child widget, so Qt repaints a changed meter bar alone;
+// any other scale goes through the scene. Resizing moves it back and forth without losing it.
+TEST(AppWindowScaling, the_display_is_drawn_directly_at_one_to_one_and_through_the_scene_otherwise) {
+    AppWindow win(QStringLiteral("KT-M20"));
+    struct step {
+        QSize size;
+        bool in_scene;
+    };
+    const step steps[] = {{{1280, 800}, false}, {{1366, 768}, true}, {{1280, 800}, false},
+                          {{2560, 1600}, true}, {{1400, 900}, true}, {{1280, 800}, false}};
+    win.show();
+    for (const step &st : steps) {
+        win.resize(st.size);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(st.size.width());
+        EXPECT_EQ(win.display()->graphicsProxyWidget() != nullptr, st.in_scene);
+        EXPECT_TRUE(win.display()->isVisible());
+        EXPECT_EQ(win.display()->size(), QSize(1280, 800));
+    }
+}
+
 // ---------------------------------------------------------------- the same touches at any scale
 
 // What one gesture did: the words written, the row's scroll and the page shown.
