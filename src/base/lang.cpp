@@ -177,6 +177,15 @@ static const lang_phrase LANG_EN_PHRASES[] = {
     {"修改密码成功!", "change password success!"},
     {"修改密码失败!", "change password fail!"},
     {"出厂设置已成功恢复! 设备将自动重新启动.", "Factory settings restored successfully!\nThe device will restart automatically."},
+    {nullptr, nullptr},
+};
+// clang-format on
+
+// Chinese shows the source texts; its one pair keeps "zh-cn" from falling back to English.
+// English for texts this program added beside the mixer's list (the key help); kept apart so the
+// mixer's own list stays exactly as shipped. Searched after it, for English only.
+// clang-format off
+static const lang_phrase LANG_EN_PROGRAM_PHRASES[] = {
     {"键盘快捷键", "Keyboard shortcuts"},
     {"调整所选的值", "Step the selected value"},
     {"一次调整十步", "Ten steps at once"},
@@ -186,7 +195,6 @@ static const lang_phrase LANG_EN_PHRASES[] = {
 };
 // clang-format on
 
-// Chinese shows the source texts; its one pair keeps "zh-cn" from falling back to English.
 static const lang_phrase LANG_ZH_CN_PHRASES[] = {
     {"主页", "主页"},
     {nullptr, nullptr},
@@ -227,6 +235,10 @@ static const char *lang_search(const lang_phrase *phrases, const char *text) {
 
 const char *lang_lookup(const char *text) {
     if (!g_current || !text) return text;
+    if (g_current == &lang_table[0] && g_table == lang_table) {
+        const char *t = lang_search(g_current->phrases, text);
+        return t != text ? t : lang_search(LANG_EN_PROGRAM_PHRASES, text);
+    }
     if (g_current->phrases) return lang_search(g_current->phrases, text);
     // A language without its own list borrows the first (default) language's list.
     if (g_current != g_table && g_table->phrases) return lang_search(g_table->phrases, text);
