@@ -438,6 +438,16 @@ int app_main(int argc, char **argv) {
         return 1;
     }
 
+    // A forced scale is Qt's own device scale: the window stays a 1280 x 800 surface in its logical
+    // pixels, drawn crisp at the factor on the 1:1 path, which repaints only what changed (the
+    // scaled scene path repaints far more and is left to windows the surface must be fitted into).
+    if (win_opts.scale > 0.0) {
+        const double base =
+            qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1.0;
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(win_opts.scale * (base > 0.0 ? base : 1.0)));
+        win_opts.scale = 0.0;
+    }
+
     asset_volume_mount();
     std::srand(tick_get());
 
