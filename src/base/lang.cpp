@@ -191,6 +191,7 @@ static const lang_phrase LANG_EN_PROGRAM_PHRASES[] = {
     {"一次调整十步", "Ten steps at once"},
     {"关闭对话框或列表", "Close the dialog or list"},
     {"显示或关闭本帮助", "Show or close this help"},
+    {"全屏显示或退出全屏", "Full screen on or off"},
     {nullptr, nullptr},
 };
 // clang-format on

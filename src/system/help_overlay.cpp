@@ -27,6 +27,7 @@ const help_row ROWS[] = {
     {"Esc", {"关闭对话框或列表"}},
     {"Alt+1 ... Alt+5", {"主页", "推子层", "辅助输出", "多媒体", "系统设置"}},
     {"F1", {"显示或关闭本帮助"}},
+    {"F11", {"全屏显示或退出全屏"}},
 };
 
 // Gone with the display that held it (tests replace the display).

@@ -267,10 +267,11 @@ TEST_F(KeyTest, f1_shows_the_key_help_and_f1_escape_or_a_tap_close_it) {
     ASSERT_TRUE(help_overlay_visible());
     // it lists the keys
     std::string keys;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         keys += std::string(label_get_text(ui_test::find("key_help.key" + std::to_string(i)))) + "|";
-    EXPECT_EQ(keys, "Left / Right|PgUp / PgDn|Esc|Alt+1 ... Alt+5|F1|");
+    EXPECT_EQ(keys, "Left / Right|PgUp / PgDn|Esc|Alt+1 ... Alt+5|F1|F11|");
     EXPECT_STREQ(label_get_text(ui_test::find("key_help.text3")), "HOME / LAYER / AUX / MEDIA / SYSTEM");
+    EXPECT_STREQ(label_get_text(ui_test::find("key_help.text5")), "Full screen on or off");
     key(Qt::Key_F1);
     EXPECT_FALSE(help_overlay_visible());
 
