@@ -148,7 +148,8 @@ TEST(AppWindowScaling, touches_reach_the_display_in_surface_coordinates) {
         }
     } log;
     win.display()->installEventFilter(&log);
-    QPointingDevice *dev = QTest::createTouchDevice();
+    // one device for the whole run, as Qt keeps devices registered until it quits
+    static QPointingDevice *dev = QTest::createTouchDevice();
     QTest::touchEvent(&win, dev).press(0, QPoint(164, 96), &win);
     QTest::touchEvent(&win, dev).move(0, QPoint(260, 192), &win);
     QTest::touchEvent(&win, dev).release(0, QPoint(260, 192), &win);
