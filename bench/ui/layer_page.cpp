@@ -3,6 +3,8 @@
 // on the fake clock. Measures one full repaint of the window, one meter frame (the 20 ms display
 // tick with every meter moving, then the repaint of what changed), a mixer-side fader word
 // arriving, and the layout pass of the whole window.
+#include "bench_ui.h"
+
 #include "app/app_main.h"
 #include "asset_builtin.h"
 #include "base/lang.h"
@@ -33,14 +35,6 @@ using namespace lvq;
 
 namespace {
 
-void drop_open() {}
-void drop_send(const uint8_t *, size_t) {}
-size_t drop_receive(byte_ring *) {
-    return 0;
-}
-void drop_close() {}
-const link_backend drop_backend = {"drop", drop_open, drop_send, drop_receive, drop_close};
-
 struct Shell {
     std::unique_ptr<lvq::Display> display;
 };
@@ -51,27 +45,10 @@ Shell g_shell;
 Shell &shell() {
     Shell &s = g_shell;
     if (s.display) return s;
-    tick_fake_enable(100000);
-    asset_volume_use_builtin();
-    asset_volume_mount();
-    ui_images_from_volume();
-    for (int k = 1; k <= 5; ++k)
-        link_backend_replace(k, &drop_backend);
+    bench_ui::prepare();
     s.display = std::make_unique<lvq::Display>();
     s.display->show();
-    lang_init(lang_table);
-    lang_select("en");
-    ui_fonts_init();
-    obj_set_style_text_font(scr_act(), ui_font_20, LV_PART_MAIN);
-    native_edit_create();
-    app_build_ui();
-    ui_switch_page(PAGE_HOME_LAYER, 0);
-    link_online = true;
-    read_finished_reported = true;
-    for (int i = 0; i < 20; ++i) {
-        tick_fake_advance(5);
-        app_poll_nowait();
-    }
+    bench_ui::build(PAGE_HOME_LAYER);
     return s;
 }
 

@@ -1,6 +1,8 @@
 // The home page drawn through the scaling host at 1:1, 1.5 and 2 (one full repaint of the window
 // into an image of the window's size), and the same page's meter frame painted through the host.
 // Compare the scales with each other: the cost of drawing at the screen's real resolution.
+#include "bench_ui.h"
+
 #include "app/app_main.h"
 #include "asset_builtin.h"
 #include "base/lang.h"
@@ -30,44 +32,19 @@ using namespace lvq;
 
 namespace {
 
-void drop_open() {}
-void drop_send(const uint8_t *, size_t) {}
-size_t drop_receive(byte_ring *) {
-    return 0;
-}
-void drop_close() {}
-const link_backend drop_backend = {"drop", drop_open, drop_send, drop_receive, drop_close};
-
 std::unique_ptr<SurfaceView> g_view;
 
 void pass(int n) {
-    for (int i = 0; i < n; ++i) {
-        tick_fake_advance(5);
-        app_poll_nowait();
-    }
+    bench_ui::passes(n);
 }
 
 SurfaceView &view() {
     if (g_view) return *g_view;
-    tick_fake_enable(100000);
-    asset_volume_use_builtin();
-    asset_volume_mount();
-    ui_images_from_volume();
-    for (int k = 1; k <= 5; ++k)
-        link_backend_replace(k, &drop_backend);
+    bench_ui::prepare();
     g_view = std::make_unique<SurfaceView>(new lvq::Display());
     g_view->resize(1280, 800);
     g_view->show();
-    lang_init(lang_table);
-    lang_select("en");
-    ui_fonts_init();
-    obj_set_style_text_font(scr_act(), ui_font_20, LV_PART_MAIN);
-    native_edit_create();
-    app_build_ui();
-    ui_switch_page(PAGE_HOME, 0);
-    link_online = true;
-    read_finished_reported = true;
-    pass(20);
+    bench_ui::build(PAGE_HOME);
     return *g_view;
 }
 
