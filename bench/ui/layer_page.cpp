@@ -156,24 +156,31 @@ void BM_LayerPageMixerFaderWord(benchmark::State &state) {
     show(PAGE_HOME_LAYER, 0);
     const ParamId id = param_strip_word(STRIP_GROUP_INPUT, 3, 8);
     int step = 0;
+    const uint32_t laid_out = layout_obj_count();
     for (auto _ : state) {
         param_image[id] = static_cast<uint16_t>(200 + (++step % 900));
         ui_notify_param(id);
         tick_fake_advance(5);
         app_poll_nowait();
     }
+    // Only the strip's own subtree is laid out again, not the window.
+    state.counters["objects_laid_out_per_word"] = benchmark::Counter(
+        static_cast<double>(layout_obj_count() - laid_out), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LayerPageMixerFaderWord)->Unit(benchmark::kMicrosecond);
 
-// The whole window laid out again (what any geometry change on the page costs).
+// The whole window laid out again (what a change at the window's root costs, e.g. a resize).
 void BM_LayerPageLayoutPass(benchmark::State &state) {
     shell();
     show(PAGE_HOME_LAYER, 0);
-    Obj *row = layer_page_layer(0);
+    Obj *root = obj_get_screen(layer_page_layer(0));
+    const uint32_t laid_out = layout_obj_count();
     for (auto _ : state) {
-        obj_mark_layout_as_dirty(row);
+        obj_mark_layout_as_dirty(root);
         update_layout();
     }
+    state.counters["objects_laid_out"] = benchmark::Counter(
+        static_cast<double>(layout_obj_count() - laid_out), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LayerPageLayoutPass)->Unit(benchmark::kMicrosecond);
 

@@ -160,8 +160,9 @@ Page &page() {
 // The whole page recomputed, geometry unchanged (what any style change on the page costs).
 void BM_LayoutPass(benchmark::State &state) {
     Page &p = page();
+    Obj *scr = p.display->screen();
     for (auto _ : state) {
-        obj_mark_layout_as_dirty(p.row);
+        obj_mark_layout_as_dirty(scr);
         update_layout();
     }
     state.counters["objects"] = p.objects;

@@ -166,7 +166,10 @@ void Engine::flex(Obj *o, const Insets &ins, coord_t cw, coord_t ch, bool w_cont
                       &track_extra);
     }
 
-    const int32_t main_place = o->get_style_flex_main_place();
+    // Sized to its content on the main axis, there is no free space to share: every main placement is
+    // START (as in the library the pages are written for), which the size computed from the items also
+    // needs to settle in one round instead of halving its way down from a stale size.
+    const int32_t main_place = main_content ? LV_FLEX_ALIGN_START : o->get_style_flex_main_place();
     const int32_t cross_place = o->get_style_flex_cross_place();
     const coord_t ox = ins.l - o->in().scroll_x, oy = ins.t - o->in().scroll_y;
     for (const FlexTrack &t : tracks) {

@@ -87,9 +87,8 @@ Obj::~Obj() {
     if (parent_) {
         parent_->in_->children_dirty = true;
         obj_mark_layout_as_dirty(parent_);
-    } else {
-        layout_forget_root(this);
     }
+    layout_forget(this);
 }
 
 void Obj::set_default_size(coord_t w, coord_t h) {

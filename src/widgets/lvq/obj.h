@@ -249,8 +249,9 @@ void obj_mark_layout_as_dirty(Obj *obj);
 void obj_update_layout(const Obj *obj); // lv_obj_update_layout: run the pass on obj's tree now
 void update_layout();                   // every dirty tree (run by timer_handler)
 bool layout_pending();
-// Layout passes run since the program started; for tests and benchmarks.
+// Layout passes run since the program started, and objects laid out by them; for tests and benchmarks.
 uint32_t layout_pass_count();
+uint32_t layout_obj_count();
 
 // ---- scrolling (engine in indev.cpp / obj_pos.cpp) ----
 void obj_set_scroll_dir(Obj *obj, dir_t dir);

@@ -39,6 +39,10 @@ struct Obj::Internal {
     // layout results: position relative to the parent's top-left corner, and size
     coord_t x = 0, y = 0, w = 0, h = 0;
     bool placed = false;        // geometry was computed at least once
+    bool layout_queued = false; // in the list of subtrees the next pass lays out again
+    // what the parent gave this object to size against in the last pass (a subtree pass reuses it)
+    coord_t avail_w = 0, avail_h = 0;
+    bool avail_w_content = false, avail_h_content = false;
     bool size_forced_w = false; // set by flex grow / grid stretch in the current pass
     bool size_forced_h = false;
     coord_t forced_w = 0, forced_h = 0;
@@ -69,9 +73,9 @@ bool obj_registry_contains(const Obj *obj);
 const std::vector<Obj *> &obj_registry_snapshot();
 
 // Roots: objects without an Obj parent (screens, layers, detached objects).
-void layout_mark_root_dirty(Obj *root);
 Obj *obj_root(const Obj *obj);
-void layout_forget_root(Obj *root);
+// A deleted object leaves the list of subtrees waiting for a pass.
+void layout_forget(Obj *obj);
 // Re-positions the children of obj after its scroll offset changed by (dx, dy).
 void layout_shift_children(Obj *obj, coord_t dx, coord_t dy);
 // Children extents beyond the content box (for scroll limits), computed from current geometry.

@@ -1,7 +1,10 @@
 // The layout pass: sizes (px, %, content, min/max), align, flex (flex.cpp), grid (grid.cpp), scroll
 // offsets, then Qt geometry and synchronous SIZE_CHANGED; and the geometry API on top of it.
-// A tree with a dirty object is recomputed whole: the result depends only on styles, flags, child order
-// and scroll offsets, so it is the same however the tree got dirty.
+// A pass lays out again only the subtrees that hold a change: a changed object's parent places it, so
+// the parent's subtree is recomputed against what its own parent gave it last time; when that changes
+// the parent's size (or the parent is stretched over a grid cell) the work moves one level up. The result
+// depends only on styles, flags, child order and scroll offsets, so it is the same as a pass over the whole
+// tree however the tree got dirty.
 #include "widgets/lvq/layout_p.h"
 
 #include <algorithm>
@@ -12,9 +15,10 @@ namespace {
 
 coord_t g_hor_res = 1280;
 coord_t g_ver_res = 800;
-std::vector<Obj *> g_dirty_roots;
+std::vector<Obj *> g_dirty; // subtrees to lay out again (flag layout_queued set)
 int g_layout_depth = 0;
 uint32_t g_layout_passes = 0;
+uint32_t g_layout_objs = 0;
 
 bool is_layout_positioned(const Obj *parent, const Obj *child) {
     if (child->has_flag_any(LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING)) return false;
@@ -76,7 +80,12 @@ static coord_t content_extent(const Obj *o, bool hor, const Insets &ins, coord_t
 }
 
 void Engine::layout_obj(Obj *o, const Avail &a) {
+    ++g_layout_objs;
     Obj::Internal &in = o->in();
+    in.avail_w = a.w;
+    in.avail_h = a.h;
+    in.avail_w_content = a.w_content;
+    in.avail_h_content = a.h_content;
     const Insets ins = insets(o);
     const bool w_content = !in.size_forced_w && coord_is_content(o->get_style_width());
     const bool h_content = !in.size_forced_h && coord_is_content(o->get_style_height());
@@ -254,21 +263,27 @@ Obj *obj_root(const Obj *obj) {
     return const_cast<Obj *>(obj);
 }
 
-void layout_mark_root_dirty(Obj *root) {
-    if (std::find(g_dirty_roots.begin(), g_dirty_roots.end(), root) == g_dirty_roots.end())
-        g_dirty_roots.push_back(root);
+static void queue_subtree(Obj *o) {
+    if (o->in().layout_queued) return;
+    o->in().layout_queued = true;
+    g_dirty.push_back(o);
 }
 
-void layout_forget_root(Obj *root) {
-    g_dirty_roots.erase(std::remove(g_dirty_roots.begin(), g_dirty_roots.end(), root), g_dirty_roots.end());
+void layout_forget(Obj *obj) {
+    if (!obj->in().layout_queued) return;
+    obj->in().layout_queued = false;
+    g_dirty.erase(std::remove(g_dirty.begin(), g_dirty.end(), obj), g_dirty.end());
 }
 
+// The parent places the object, so its subtree is the least that must be laid out again.
 void obj_mark_layout_as_dirty(Obj *obj) {
-    if (obj) layout_mark_root_dirty(obj_root(obj));
+    if (!obj) return;
+    Obj *p = obj->parent_obj();
+    queue_subtree(p ? p : obj);
 }
 
 bool layout_pending() {
-    return !g_dirty_roots.empty();
+    return !g_dirty.empty();
 }
 
 void layout_set_resolution(coord_t w, coord_t h) {
@@ -285,19 +300,67 @@ coord_t disp_get_ver_res() {
 uint32_t layout_pass_count() {
     return g_layout_passes;
 }
+uint32_t layout_obj_count() {
+    return g_layout_objs;
+}
 
-static void run_pass(const std::vector<Obj *> &roots) {
-    ++g_layout_passes;
-    Engine eng;
-    for (Obj *r : roots) {
-        if (!obj_registry_contains(r)) continue;
-        if (r->parent_obj()) { // was a root when marked, re-parented since: lay out its tree instead
-            Obj *real = obj_root(r);
-            if (std::find(roots.begin(), roots.end(), real) == roots.end()) layout_tree(real, eng);
+static int depth_of(const Obj *o) {
+    int d = 0;
+    while ((o = o->parent_obj()))
+        ++d;
+    return d;
+}
+
+static bool inside_any(const Obj *o, const std::vector<Obj *> &done) {
+    for (; o; o = o->parent_obj())
+        if (std::find(done.begin(), done.end(), o) != done.end()) return true;
+    return false;
+}
+
+// Lays out t's subtree again with what its parent gave it last time, moving up while that is not
+// enough: t never placed, t stretched by its parent's grid, or t's size changed.
+static void layout_subtree(Obj *t, Engine &eng, std::vector<Obj *> &done) {
+    for (;;) {
+        if (inside_any(t, done)) return;
+        Obj *p = t->parent_obj();
+        if (!p) {
+            layout_tree(t, eng);
+            done.push_back(t);
+            return;
+        }
+        Obj::Internal &in = t->in();
+        // A grid sizes its content tracks from its items' own sizes, which a stretched item no longer
+        // shows; flex grow sizes from the free space alone, so a grown item can be laid out by itself.
+        const bool stretched =
+            (in.size_forced_w || in.size_forced_h) && p->get_style_layout() == LV_LAYOUT_GRID;
+        if (!in.placed || !p->in().placed || stretched) {
+            t = p;
             continue;
         }
-        layout_tree(r, eng);
+        const coord_t w = in.w, h = in.h;
+        eng.layout_obj(t, Avail{in.avail_w, in.avail_h, in.avail_w_content, in.avail_h_content});
+        if (in.w != w || in.h != h) {
+            t = p;
+            continue;
+        }
+        eng.apply(t, p->coords().x1, p->coords().y1, p->in().ext);
+        done.push_back(t);
+        return;
     }
+}
+
+static void run_pass(std::vector<Obj *> &subtrees) {
+    ++g_layout_passes;
+    Engine eng;
+    // Outer subtrees first: an inner one inside a subtree already laid out is done with it.
+    std::vector<std::pair<int, Obj *>> order;
+    for (Obj *o : subtrees)
+        if (obj_registry_contains(o)) order.emplace_back(depth_of(o), o);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<Obj *> done;
+    for (auto &[d, o] : order)
+        layout_subtree(o, eng, done);
     // Events after the geometry of the whole tree is final; children before parents.
     for (auto &sc : eng.size_changes)
         if (sc.obj) event_send(sc.obj, LV_EVENT_SIZE_CHANGED, &sc.old);
@@ -305,13 +368,26 @@ static void run_pass(const std::vector<Obj *> &roots) {
         if (sc.obj) event_send(sc.obj, LV_EVENT_SCROLL);
 }
 
+static std::vector<Obj *> take_dirty(const Obj *root) {
+    std::vector<Obj *> taken, kept;
+    for (Obj *o : g_dirty) {
+        if (!root || obj_root(o) == root) {
+            o->in().layout_queued = false;
+            taken.push_back(o);
+        } else {
+            kept.push_back(o);
+        }
+    }
+    g_dirty.swap(kept);
+    return taken;
+}
+
 void update_layout() {
     if (g_layout_depth > 4) return;
     ++g_layout_depth;
-    for (int iter = 0; iter < 6 && !g_dirty_roots.empty(); ++iter) {
-        std::vector<Obj *> roots;
-        roots.swap(g_dirty_roots);
-        run_pass(roots);
+    for (int iter = 0; iter < 6 && !g_dirty.empty(); ++iter) {
+        std::vector<Obj *> subtrees = take_dirty(nullptr);
+        run_pass(subtrees);
     }
     --g_layout_depth;
 }
@@ -319,16 +395,13 @@ void update_layout() {
 void obj_update_layout(const Obj *obj) {
     if (!obj) return;
     Obj *root = obj_root(obj);
-    if (std::find(g_dirty_roots.begin(), g_dirty_roots.end(), root) == g_dirty_roots.end() &&
-        root->in().placed)
-        return;
     if (g_layout_depth > 4) return;
     ++g_layout_depth;
     for (int iter = 0; iter < 6; ++iter) {
-        auto it = std::find(g_dirty_roots.begin(), g_dirty_roots.end(), root);
-        if (it == g_dirty_roots.end() && root->in().placed) break;
-        if (it != g_dirty_roots.end()) g_dirty_roots.erase(it);
-        run_pass({root});
+        std::vector<Obj *> subtrees = take_dirty(root);
+        if (subtrees.empty() && root->in().placed) break;
+        if (!root->in().placed) subtrees.push_back(root);
+        run_pass(subtrees);
     }
     --g_layout_depth;
 }

@@ -21,6 +21,8 @@
 #include "widgets/lvq/widgets/label.h"
 #include "widgets/ui_toolkit.h"
 
+#include <QRect>
+
 #include <string>
 #include <vector>
 
@@ -421,6 +423,57 @@ TEST_F(LayerPageTest, strip_names_from_the_mixer_replace_the_default_names) {
     for (const auto &f : sent)
         EXPECT_NE(f[2], CMD_STRIP_NAME_SET);
     strip_names[26 + 2][0] = strip_names[0][0] = '\0';
+}
+
+// Mixer-side changes lay out again only the strips they touch, and leave the window exactly as a pass
+// over the whole window would: no object left where a whole pass would put it elsewhere.
+TEST_F(LayerPageTest, mixer_changes_lay_out_their_strips_only_and_match_a_whole_window_pass) {
+    std::vector<Obj *> objs;
+    for (QWidget *w : display->findChildren<QWidget *>())
+        if (Obj *o = dynamic_cast<Obj *>(w)) objs.push_back(o);
+    auto snapshot = [&] {
+        std::vector<std::pair<QRect, QRect>> g;
+        for (Obj *o : objs) {
+            const Area &a = o->coords();
+            g.emplace_back(QRect(QPoint(a.x1, a.y1), QPoint(a.x2, a.y2)), o->geometry());
+        }
+        return g;
+    };
+    struct Change {
+        const char *what;
+        ParamId id;
+        uint16_t value;
+    };
+    const Change changes[] = {
+        {"fader", word(STRIP_GROUP_INPUT, 3, 8), 1200 - 655},
+        {"fader to -inf", word(STRIP_GROUP_INPUT, 4, 8), 0},
+        {"mute", word(STRIP_GROUP_INPUT, 5, 6), 0},
+        {"pan", word(STRIP_GROUP_INPUT, 6, 7), 100 + 42},
+        {"+48V", word(STRIP_GROUP_INPUT, 7, 1), 1},
+        {"solo", word(STRIP_GROUP_INPUT, 8, 19), SOLO_ON_WORD},
+        {"aux fader", word(STRIP_GROUP_OUTPUT, 2, 0), 1200 - 30},
+        {"effect type", word(STRIP_GROUP_EFFECT, 0, 40), 3},
+    };
+    for (const Change &c : changes) {
+        param_image[c.id] = c.value;
+        const uint32_t start = layout_obj_count();
+        ui_notify_param(c.id);
+        update_layout();
+        const uint32_t laid_out = layout_obj_count() - start;
+        EXPECT_LT(laid_out, objs.size() / 10) << c.what << ": " << laid_out << " of " << objs.size();
+        const auto partial = snapshot();
+        obj_mark_layout_as_dirty(display->screen());
+        update_layout();
+        EXPECT_TRUE(partial == snapshot()) << c.what;
+    }
+    std::snprintf(strip_names[0], NAME_STORE_SIZE, "%s", "Overhead left");
+    ui_hooks.page_on_strip_name(0, "Overhead left");
+    update_layout();
+    const auto partial = snapshot();
+    obj_mark_layout_as_dirty(display->screen());
+    update_layout();
+    EXPECT_TRUE(partial == snapshot()) << "name";
+    strip_names[0][0] = '\0';
 }
 
 } // namespace
