@@ -89,7 +89,8 @@ void LevelMeter::draw(DrawCtx *ctx) {
 Res LevelMeter::class_event(Event &e) {
     // The pictures paint over every pixel the base would draw (background, border) when they cover
     // the bar.
-    const bool skip_base = e.code == LV_EVENT_DRAW_MAIN && covers_widget();
+    // paintEvent has just brought the opaque flag up to date with covers_widget().
+    const bool skip_base = e.code == LV_EVENT_DRAW_MAIN && testAttribute(Qt::WA_OpaquePaintEvent);
     if (!skip_base && Obj::class_event(e) == Res::Inv) return Res::Inv;
     switch (e.code) {
     case LV_EVENT_SIZE_CHANGED:
@@ -142,7 +143,8 @@ void level_meter_set_value(Obj *obj, int32_t level) {
     level = std::clamp(level, m->min, m->max);
     if (level == m->value) return;
     m->value = level;
-    m->refresh_opaque();
+    // The opaque promise is checked where it matters, before the bar paints: an inherited opacity
+    // lookup per meter and value would cost more than the bar's own drawing.
     obj_invalidate(m);
 }
 
