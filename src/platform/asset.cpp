@@ -273,6 +273,17 @@ void asset_stream_close(asset_stream *stream) {
     delete stream;
 }
 
+const uint8_t *asset_view(const char *path, size_t *size) {
+    if (!path || !size || !g_fs.mounted || g_mounted != g_image || !g_volume.empty()) return nullptr;
+    uint32_t sector = 0, bytes = 0;
+    if (fat_contiguous_extent(&g_fs, volume_relative(path), &sector, &bytes) != FAT_OK || bytes == 0)
+        return nullptr;
+    const size_t at = static_cast<size_t>(sector) * FAT_SECTOR_SIZE;
+    if (at > g_mounted_size || bytes > g_mounted_size - at) return nullptr;
+    *size = bytes;
+    return g_image + at;
+}
+
 int asset_read_all(const char *path, std::vector<uint8_t> &out) {
     out.clear();
     asset_stream *s = asset_stream_open(path);

@@ -7,8 +7,9 @@
 
 // The asset volume: the interface's pictures and font in a FAT12 image that is linked into the
 // program (library ktm20assets, assets/asset_builtin.h). The program registers the image, then
-// mounts it as drive "0:". Mounting copies the image into memory that the RAM disk serves, so
-// writes to the volume work but last only until the next mount (a restart).
+// mounts it as drive "0:". The RAM disk serves the image itself until the first write, which makes
+// the copy it serves from then on, so writes to the volume work but last only until the next mount
+// (a restart).
 //
 // Paths of the volume look like "0:res/common/img_home.png"; names are matched without regard
 // to case. Single-threaded: the main thread only.
@@ -69,6 +70,11 @@ void asset_stream_close(asset_stream *stream);
 
 // The whole file, for the interface (pictures, the font). 0, or -1 (out is then empty).
 int asset_read_all(const char *path, std::vector<uint8_t> &out);
+// A file's bytes where they lie in the registered image, without reading them: only while nothing
+// has been written to the volume and the file's clusters follow each other; null otherwise (read
+// it instead). The bytes are the image's, so they stay valid and unchanged as long as the image,
+// whatever is written to the volume later.
+const uint8_t *asset_view(const char *path, size_t *size);
 
 // ---- the RAM disk: sector access of drive 0 for the file system ----
 // Every other drive number answers DISK_PARAM_ERROR (initialize: not ready).

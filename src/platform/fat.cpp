@@ -1079,3 +1079,34 @@ fat_result fat_stat(fat_fs *fs, const char *path, fat_info *info) {
     *info = res.entry.info;
     return FAT_OK;
 }
+
+fat_result fat_contiguous_extent(fat_fs *fs, const char *path, uint32_t *first_sector, uint32_t *size) {
+    if (!first_sector || !size) return FAT_ERR_PARAM;
+    fat_info info;
+    fat_result r = fat_stat(fs, path, &info);
+    if (r != FAT_OK) return r;
+    if (info.is_dir()) return FAT_ERR_DENIED;
+    if (info.size == 0) {
+        *first_sector = 0;
+        *size = 0;
+        return FAT_OK;
+    }
+    const uint32_t clusters = (info.size - 1) / fs->cluster_bytes + 1;
+    if (!is_data_cluster(fs, info.cluster) || info.cluster - 2 + clusters > fs->cluster_count)
+        return FAT_ERR_CORRUPT;
+    uint32_t c = info.cluster;
+    for (uint32_t k = 1; k <= clusters; k++) {
+        uint32_t next = 0;
+        if (chain_next(fs, c, &next) != FAT_OK) return FAT_ERR_CORRUPT;
+        if (k == clusters) {
+            if (next != 0) return FAT_ERR_CORRUPT; // the chain runs on past the size
+            break;
+        }
+        if (next == 0) return FAT_ERR_CORRUPT; // shorter than the size
+        if (next != c + 1) return FAT_ERR_DENIED;
+        c = next;
+    }
+    *first_sector = cluster_sector(fs, info.cluster);
+    *size = info.size;
+    return FAT_OK;
+}

@@ -180,5 +180,10 @@ fat_result fat_closedir(fat_dir *dir);
 // The entry at a path. The root directory itself has no entry: FAT_ERR_INVALID_NAME.
 fat_result fat_stat(fat_fs *fs, const char *path, fat_info *info);
 
+// Where a file's bytes lie when its clusters follow each other on the volume: the first sector of
+// its data and its size. FAT_ERR_DENIED for a directory or a file whose chain jumps (it must then be
+// read), FAT_ERR_CORRUPT for a chain shorter than the size or running on past it.
+fat_result fat_contiguous_extent(fat_fs *fs, const char *path, uint32_t *first_sector, uint32_t *size);
+
 // Checksum of an 8.3 name as stored in a directory entry, which its long-name entries repeat.
 uint8_t fat_short_name_checksum(const uint8_t name[11]);

@@ -55,9 +55,17 @@ const QString &interface_family() {
     g_family_tried = true;
     const char *path = asset_font_path();
     if (!path) return g_family;
-    std::vector<uint8_t> bytes;
-    if (asset_read_all(path, bytes) != 0 || bytes.empty()) return g_family;
-    g_family = font_register_bytes(std::move(bytes));
+    // In place in the volume's image when it can be: neither a read nor a copy of the 2.5 MB face,
+    // and its pages are shared with the program file instead of being the program's own memory.
+    size_t size = 0;
+    if (const uint8_t *view = asset_view(path, &size)) {
+        g_family = font_register_data(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(view), static_cast<qsizetype>(size)));
+    } else {
+        std::vector<uint8_t> bytes;
+        if (asset_read_all(path, bytes) != 0 || bytes.empty()) return g_family;
+        g_family = font_register_bytes(std::move(bytes));
+    }
     g_family_utf8 = g_family.toStdString();
     return g_family;
 }
@@ -91,6 +99,12 @@ void ui_fonts_init() {
 
 void ui_images_from_volume() {
     img_set_loader([](const char *path, QByteArray *out) {
+        size_t size = 0;
+        if (const uint8_t *view = asset_view(path, &size)) {
+            *out =
+                QByteArray::fromRawData(reinterpret_cast<const char *>(view), static_cast<qsizetype>(size));
+            return true;
+        }
         std::vector<uint8_t> bytes;
         if (asset_read_all(path, bytes) != 0) return false;
         *out = QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));

@@ -304,3 +304,26 @@ TEST_F(AssetVolume, ram_disk_reads_and_writes_inside_the_volume_only) {
     EXPECT_EQ(back[511], 0x3C);
     EXPECT_EQ(ram_disk_write(0, sector, 5119, 1), DISK_ERROR);
 }
+
+// The interface reads its font and pictures in place while nobody has written to the volume.
+TEST_F(AssetVolume, a_file_is_seen_in_place_until_the_volume_is_written) {
+    use(BASIC);
+    size_t size = 0;
+    const uint8_t *view = asset_view("0:res/common/img_home.png", &size);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(view), size), "HOME PICTURE");
+    EXPECT_GE(view, image.data());
+    EXPECT_LE(view + size, image.data() + image.size());
+    EXPECT_EQ(asset_view("0:empty.bin", &size), nullptr);
+    EXPECT_EQ(asset_view("0:res", &size), nullptr);
+    EXPECT_EQ(asset_view("0:missing.png", &size), nullptr);
+
+    asset_file *f = asset_fopen("0:res/common/img_home.png", "w");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(asset_fwrite("NEW", 1, 3, f), 3u);
+    asset_fclose(f);
+    EXPECT_EQ(asset_view("0:res/common/img_home.png", &size), nullptr);
+    EXPECT_EQ(read_all("0:res/common/img_home.png"), "NEW");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(view), 12),
+              "HOME PICTURE"); // the image is untouched
+}

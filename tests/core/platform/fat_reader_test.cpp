@@ -379,3 +379,30 @@ TEST_F(FatVolume, filling_the_volume_ends_with_full_and_keeps_what_fit) {
     EXPECT_EQ(read_all("zeta.txt"), "last letter");
     expect_volume_consistent(image);
 }
+
+// A file whose clusters follow each other can be used where it lies; one whose chain jumps cannot.
+TEST_F(FatVolume, a_file_in_consecutive_clusters_is_found_in_place_and_one_that_jumps_is_not) {
+    auto put = [&](const char *path, const std::string &bytes, uint8_t mode) {
+        fat_file f;
+        ASSERT_EQ(fat_open(&fs, &f, path, FAT_WRITE | mode), FAT_OK);
+        uint32_t done = 0;
+        ASSERT_EQ(fat_write(&f, bytes.data(), static_cast<uint32_t>(bytes.size()), &done), FAT_OK);
+        fat_close(&f);
+    };
+    const std::string a = pattern(700, 1), b = pattern(3000, 2), more = pattern(2500, 3);
+    put("a.bin", a, FAT_CREATE_ALWAYS);
+    put("b.bin", b, FAT_CREATE_ALWAYS);
+    put("a.bin", more, FAT_OPEN_APPEND); // a's chain now jumps over b's clusters
+
+    uint32_t sector = 0, size = 0;
+    ASSERT_EQ(fat_contiguous_extent(&fs, "b.bin", &sector, &size), FAT_OK);
+    EXPECT_EQ(size, 3000u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&image[size_t{sector} * 512]), size), b);
+    ASSERT_EQ(fat_contiguous_extent(&fs, "res/big.bin", &sector, &size), FAT_OK); // ~300 clusters in a row
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&image[size_t{sector} * 512]), size), BIG);
+
+    EXPECT_EQ(fat_contiguous_extent(&fs, "a.bin", &sector, &size), FAT_ERR_DENIED);
+    EXPECT_EQ(read_all("a.bin"), a + more);
+    EXPECT_EQ(fat_contiguous_extent(&fs, "res/common", &sector, &size), FAT_ERR_DENIED);
+    EXPECT_EQ(fat_contiguous_extent(&fs, "missing.bin", &sector, &size), FAT_ERR_NO_FILE);
+}
