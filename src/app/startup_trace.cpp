@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 #include <QWidget>
 
 #include <ctime>
@@ -37,10 +38,14 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Paint && !done_) {
             done_ = true;
-            std::printf("startup: first frame painted after %u ms (%u ms of processor time)\n",
-                        startup_elapsed_ms(), startup_cpu_ms());
-            std::fflush(stdout);
             watched->removeEventFilter(this);
+            // Reported once the frame is painted and handed to the window system: the paint event
+            // is only its start, and a zero timer runs after the repaint that holds it.
+            QTimer::singleShot(0, [] {
+                std::printf("startup: first frame painted after %u ms (%u ms of processor time)\n",
+                            startup_elapsed_ms(), startup_cpu_ms());
+                std::fflush(stdout);
+            });
         }
         return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Measuring start-up: with KTM20_STARTUP_TRACE set in the environment, the program prints once
-// "startup: first frame painted after N ms (M ms of processor time)" (from the process's start) when the
-// drawing surface is painted for the first time. Nothing happens without the variable.
+// "startup: first frame painted after N ms (M ms of processor time)" (from the process's start) once the
+// drawing surface's first frame is painted and handed to the window system. Nothing happens without
+// the variable.
 class QWidget;
 
 void startup_trace_install(QWidget *surface);
