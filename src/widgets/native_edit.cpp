@@ -17,11 +17,6 @@ constexpr int CELL_HEIGHT = 24; // the text box's character cell height
 native_edit_key_fn g_accept = nullptr;
 native_edit_key_fn g_cancel = nullptr;
 
-lvq::HostTextBox *box() {
-    lvq::Display *d = lvq::disp_get_default();
-    return d ? d->text_box() : nullptr;
-}
-
 void on_accept() {
     if (g_accept) g_accept();
 }
@@ -41,20 +36,42 @@ QFont box_font() {
     return f;
 }
 
+void set_up(lvq::HostTextBox *b) {
+    b->set_callbacks(on_accept, on_cancel);
+    b->setFont(native_edit_font());
+}
+
+// The current display's box; with make, made and set up when it does not exist yet (only typing
+// needs it, so start-up does not pay for it).
+lvq::HostTextBox *box(bool make = false) {
+    lvq::Display *d = lvq::disp_get_default();
+    if (!d) return nullptr;
+    lvq::HostTextBox *b = d->open_text_box();
+    if (!b && make) {
+        b = d->text_box();
+        set_up(b);
+    }
+    return b;
+}
+
 } // namespace
 
+QFont native_edit_font() {
+    return ui_font_family()[0] != '\0' ? box_font() : QFont();
+}
+
 bool native_edit_create() {
-    lvq::HostTextBox *b = box();
-    if (!b) return false;
-    b->set_callbacks(on_accept, on_cancel);
-    if (ui_font_family()[0] != '\0') b->setFont(box_font());
-    b->setPlainText(QString());
-    b->close_box();
+    if (!lvq::disp_get_default()) return false;
+    if (lvq::HostTextBox *b = box()) {
+        set_up(b);
+        b->setPlainText(QString());
+        b->close_box();
+    }
     return true;
 }
 
 void native_edit_show(int x, int y, int width, int height, const char *text) {
-    lvq::HostTextBox *b = box();
+    lvq::HostTextBox *b = box(true);
     if (!b) return;
     b->set_callbacks(on_accept, on_cancel);
     lvq::Area r{x, y, x + width - 1, y + height - 1};

@@ -2,6 +2,7 @@
 
 #include "platform/utf8.h"
 #include "widgets/lvq/display.h"
+#include "widgets/native_edit.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -51,7 +52,7 @@ SecretBox *box(bool make) {
     if (g_box && g_box->parentWidget() != d) g_box = nullptr; // belongs to a display that went
     if (!g_box && make) {
         g_box = new SecretBox(d);
-        if (lvq::HostTextBox *plain = d->text_box()) g_box->setFont(plain->font());
+        g_box->setFont(native_edit_font());
     }
     return g_box.data();
 }

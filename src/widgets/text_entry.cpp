@@ -94,7 +94,7 @@ void forget_hook(QPointer<Obj> &target, EventDsc *&dsc) {
 }
 
 void clear_plain_box() {
-    if (Display *d = disp_get_default(); d && d->text_box()) d->text_box()->setPlainText(QString());
+    if (Display *d = disp_get_default(); d && d->open_text_box()) d->open_text_box()->setPlainText(QString());
 }
 
 void osk_hide() {

@@ -104,9 +104,15 @@ Display::Display(QWidget *parent, coord_t hor_res, coord_t ver_res) : QWidget(pa
     screen_ = make_root(this);
     top_ = make_layer(this);
     sys_ = make_layer(this);
-    text_box_ = new HostTextBox(this);
-    text_box_->raise();
     update_layout();
+}
+
+HostTextBox *Display::text_box() {
+    if (!text_box_) {
+        text_box_ = new HostTextBox(this);
+        text_box_->raise();
+    }
+    return text_box_;
 }
 
 Display::~Display() {
@@ -122,7 +128,7 @@ Display::~Display() {
 void Display::mousePressEvent(QMouseEvent *e) {
     if (made_from_touch(e)) return;
     if (e->button() == Qt::LeftButton) indev_queue_press(point_of(e->position()));
-    if (!text_box_->isVisible()) setFocus(Qt::MouseFocusReason);
+    if (!text_box_ || !text_box_->isVisible()) setFocus(Qt::MouseFocusReason);
 }
 
 void Display::mouseMoveEvent(QMouseEvent *e) {
@@ -148,7 +154,9 @@ bool Display::event(QEvent *e) {
             switch (pt.state()) {
             case QEventPoint::Pressed:
                 // the host text box takes its own input; a finger on it presses nothing beneath
-                if (text_box_->isVisible() && text_box_->geometry().contains(pt.position().toPoint())) break;
+                if (text_box_ && text_box_->isVisible() &&
+                    text_box_->geometry().contains(pt.position().toPoint()))
+                    break;
                 indev_touch_press(pt.id(), p);
                 landed = true;
                 break;
@@ -162,7 +170,7 @@ bool Display::event(QEvent *e) {
                 break;
             }
         }
-        if (landed && !text_box_->isVisible()) setFocus(Qt::MouseFocusReason);
+        if (landed && (!text_box_ || !text_box_->isVisible())) setFocus(Qt::MouseFocusReason);
         e->accept();
         return true;
     }
@@ -190,7 +198,7 @@ void Display::wheelEvent(QWheelEvent *e) {
 }
 
 void Display::keyPressEvent(QKeyEvent *e) {
-    if (text_box_->isVisible() && text_box_->hasFocus()) return QWidget::keyPressEvent(e);
+    if (text_box_ && text_box_->isVisible() && text_box_->hasFocus()) return QWidget::keyPressEvent(e);
     if (e->key() == Qt::Key_Left)
         indev_queue_key(LV_KEY_LEFT);
     else if (e->key() == Qt::Key_Right)

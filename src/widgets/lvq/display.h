@@ -40,7 +40,10 @@ public:
     Obj *screen() const { return screen_; }
     Obj *top() const { return top_; }
     Obj *sys() const { return sys_; }
-    HostTextBox *text_box() const { return text_box_; }
+    // The host's text box, made on first use (a text edit costs milliseconds at start-up that only
+    // typing needs); open_text_box() is null until then.
+    HostTextBox *text_box();
+    HostTextBox *open_text_box() const { return text_box_; }
 
 protected:
     bool event(QEvent *e) override;

@@ -129,7 +129,7 @@ void SurfaceView::set_direct(bool direct) {
 }
 
 bool SurfaceView::over_text_box(const QPointF &sp) const {
-    const QWidget *box = display_ ? display_->text_box() : nullptr;
+    const QWidget *box = display_ ? display_->open_text_box() : nullptr;
     return box && box->isVisible() && QRectF(box->geometry()).contains(sp);
 }
 
