@@ -23,7 +23,7 @@ struct HostText : app_test::Screen {
         ASSERT_TRUE(native_edit_create());
         native_edit_set_keys([] { ++accepts; }, [] { ++cancels; });
     }
-    QPlainTextEdit *box() { return display->text_box(); }
+    QPlainTextEdit *box() { return display->open_text_box(); }
     std::string text(size_t size) {
         std::string buf(size, 'x');
         native_edit_get_text(buf.data(), size);
@@ -71,7 +71,18 @@ TEST_F(HostText, typed_text_is_read_back_whole_characters_only) {
     EXPECT_EQ(untouched, 'z');
 }
 
+TEST_F(HostText, the_box_is_made_when_typing_first_needs_it) {
+    EXPECT_EQ(box(), nullptr);
+    EXPECT_FALSE(native_edit_visible());
+    native_edit_hide();
+    EXPECT_EQ(box(), nullptr);
+    native_edit_show(100, 200, 240, 40, "");
+    EXPECT_NE(box(), nullptr);
+}
+
 TEST_F(HostText, the_box_uses_the_interface_font_within_a_24_pixel_cell) {
+    native_edit_show(100, 200, 240, 40, "");
+    ASSERT_NE(box(), nullptr);
     QFontMetrics m(box()->font());
     EXPECT_LE(m.height(), 24);
     EXPECT_EQ(box()->font().family().toStdString(), std::string(ui_font_family()));
