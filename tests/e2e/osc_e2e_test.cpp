@@ -151,7 +151,9 @@ TEST_F(OscE2e, a_change_made_on_the_mixer_reaches_a_subscribed_client) {
     ASSERT_NO_FATAL_FAILURE(start_all());
     osc_client client(port);
     client.send("/subscribe", "s", "/in/5/level/db");
-    ASSERT_TRUE(loop_until([&] { return !client.receive().empty(); }, 500)); // the value now
+    // Answers wait for the OSC server's own thread, which the fake clock does not pace: with the meter
+    // replies ending each pass early, 500 fake ms can be far less real time on a busy machine.
+    ASSERT_TRUE(loop_until([&] { return !client.receive().empty(); }, 2000)); // the value now
     const ParamId id = param_strip_word(STRIP_GROUP_INPUT, 4, IN_LEVEL);
     const uint16_t value = static_cast<uint16_t>((param_image[id] & LEVEL_FLAG_MASK) | (1200 - 235));
     ASSERT_EQ(mixer.control("set " + std::to_string(id) + " " + std::to_string(value)).rfind("OK", 0), 0u);
@@ -159,7 +161,7 @@ TEST_F(OscE2e, a_change_made_on_the_mixer_reaches_a_subscribed_client) {
     // And a read answers with the same value.
     client.receive().clear();
     client.send("/in/5/level/db/get");
-    ASSERT_TRUE(loop_until([&] { return client.has("/in/5/level/db", static_cast<double>(-23.5f)); }, 500));
+    ASSERT_TRUE(loop_until([&] { return client.has("/in/5/level/db", static_cast<double>(-23.5f)); }, 2000));
 }
 
 TEST_F(OscE2e, a_scene_call_over_osc_calls_the_scene) {
@@ -168,11 +170,11 @@ TEST_F(OscE2e, a_scene_call_over_osc_calls_the_scene) {
     const int scene = param_image[PARAM_SCENE_CURRENT] == 3 ? 4 : 3;
     client.send("/scene/call", "i", scene);
     ASSERT_TRUE(loop_until(
-        [&] { return scene_call_pending() == scene || param_image[PARAM_SCENE_CURRENT] == scene; }, 500));
+        [&] { return scene_call_pending() == scene || param_image[PARAM_SCENE_CURRENT] == scene; }, 2000));
     ASSERT_TRUE(loop_until([&] { return param_image[PARAM_SCENE_CURRENT] == scene; }, 5000));
     EXPECT_EQ(mixer_word(PARAM_SCENE_CURRENT), scene);
     client.send("/scene");
-    ASSERT_TRUE(loop_until([&] { return client.has("/scene", scene); }, 500));
+    ASSERT_TRUE(loop_until([&] { return client.has("/scene", scene); }, 2000)); // the server's thread
 }
 
 TEST_F(OscE2e, a_flood_of_bad_packets_changes_no_word_and_the_interface_keeps_answering) {
