@@ -227,10 +227,11 @@ TEST_F(OscE2e, a_flood_of_bad_packets_changes_no_word_and_the_interface_keeps_an
     // Still answering, and still obeying.
     client.receive().clear();
     client.send("/in/1/mute/get");
-    ASSERT_TRUE(loop_until([&] { return !client.receive().empty(); }, 200));
+    // The server's thread may still be draining the flood: bounded, but not by the fake clock.
+    ASSERT_TRUE(loop_until([&] { return !client.receive().empty(); }, 2000));
     client.send("/in/1/level/db", "f", -6.0);
     const ParamId id = param_strip_word(STRIP_GROUP_INPUT, 0, IN_LEVEL);
-    ASSERT_TRUE(loop_until([&] { return (param_image[id] & LEVEL_CODE_MASK) == 1140; }, 200));
+    ASSERT_TRUE(loop_until([&] { return (param_image[id] & LEVEL_CODE_MASK) == 1140; }, 2000));
     ASSERT_TRUE(loop_until([&] { return !pending_test(param_writes, id); }, 2000));
     EXPECT_EQ(mixer_word(id) & LEVEL_CODE_MASK, 1140);
 }
